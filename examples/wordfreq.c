@@ -1,0 +1,177 @@
+/*
+ * wordfreq - count the words of some text with a vqhash table.
+ *
+ *   wordfreq [FILE...]
+ *
+ * Reads the files named (or the bundled sample text when none is named),
+ * counts each word, removes common stop-words, and prints the most frequent
+ * words and how many keys each of the table's 32 buckets holds.
+ *
+ * It shows the ownership rules at work: the table borrows its keys, so every
+ * file's text stays in memory until the program ends and the words are cut
+ * out of it in place; values are pointers to counters that the program owns.
+ */
+#include <ctype.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "VQ_functions.h"
+
+#ifndef WORDFREQ_SAMPLE
+#define WORDFREQ_SAMPLE "sample.txt"
+#endif
+
+enum { TOP_WORDS = 12 };
+
+static const char *const stop_words[] = {
+    "a", "an", "and", "are", "as", "at", "be", "but", "by", "for", "from", "had", "has", "have", "he",
+    "her", "his", "i", "in", "is", "it", "its", "of", "on", "or", "she", "so", "that", "the", "their",
+    "them", "then", "there", "they", "this", "to", "was", "were", "with", "you",
+};
+
+/* The whole of a file as one NUL-terminated buffer, or null on error. */
+static char *read_all(const char *path) {
+    FILE *f = fopen(path, "rb");
+    if (f == NULL) {
+        fprintf(stderr, "wordfreq: %s: %s\n", path, strerror(errno));
+        return NULL;
+    }
+    size_t cap = 1 << 16, len = 0;
+    char *buf = malloc(cap);
+    while (buf != NULL) {
+        len += fread(buf + len, 1, cap - len - 1, f);
+        if (len < cap - 1) {
+            break;
+        }
+        char *bigger = realloc(buf, cap * 2);
+        if (bigger == NULL) {
+            free(buf);
+            buf = NULL;
+            break;
+        }
+        buf = bigger;
+        cap *= 2;
+    }
+    int failed = ferror(f);
+    fclose(f);
+    if (buf == NULL || failed) {
+        fprintf(stderr, "wordfreq: %s: cannot read\n", path);
+        free(buf);
+        return NULL;
+    }
+    buf[len] = '\0';
+    return buf;
+}
+
+struct count {
+    const char *word;
+    long n;
+};
+
+static int by_count(const void *a, const void *b) {
+    const struct count *x = a, *y = b;
+    if (x->n != y->n) {
+        return x->n < y->n ? 1 : -1;
+    }
+    return strcmp(x->word, y->word);
+}
+
+int main(int argc, char **argv) {
+    VQ_hash_table counts = VQ_new_table();
+    VQ_hash_table stops = VQ_new_table();
+    if (counts == NULL || stops == NULL) {
+        fprintf(stderr, "wordfreq: out of memory\n");
+        return 1;
+    }
+    /* The stop-word table maps each stop-word to itself. */
+    for (size_t i = 0; i < sizeof stop_words / sizeof stop_words[0]; ++i) {
+        VQ_set(stops, (char *)stop_words[i], (char *)stop_words[i]);
+    }
+
+    int nfiles = argc > 1 ? argc - 1 : 1;
+    long total = 0, distinct = 0;
+    for (int f = 0; f < nfiles; ++f) {
+        const char *path = argc > 1 ? argv[f + 1] : WORDFREQ_SAMPLE;
+        char *text = read_all(path); /* kept until exit: the table borrows its words */
+        if (text == NULL) {
+            return 1;
+        }
+        /* One counter per word at most; the table holds pointers into this. */
+        long *counters = calloc(strlen(text) / 2 + 1, sizeof *counters);
+        if (counters == NULL) {
+            fprintf(stderr, "wordfreq: out of memory\n");
+            return 1;
+        }
+        long used = 0;
+        for (char *p = text; *p != '\0';) {
+            while (*p != '\0' && !isalpha((unsigned char)*p)) {
+                ++p;
+            }
+            char *word = p;
+            while (isalpha((unsigned char)*p) || (*p == '\'' && isalpha((unsigned char)p[1]))) {
+                *p = (char)tolower((unsigned char)*p);
+                ++p;
+            }
+            if (p == word) {
+                break;
+            }
+            if (*p != '\0') {
+                *p++ = '\0'; /* cut the word out in place */
+            }
+            ++total;
+            long *n = VQ_get(counts, word);
+            if (n == NULL) {
+                n = &counters[used++];
+                VQ_add(counts, word, (char *)n);
+                if (VQ_get(counts, word) != n) {
+                    fprintf(stderr, "wordfreq: out of memory\n");
+                    return 1;
+                }
+                ++distinct;
+            }
+            ++*n;
+        }
+    }
+
+    long stopped = 0;
+    for (size_t i = 0; i < sizeof stop_words / sizeof stop_words[0]; ++i) {
+        char *w = VQ_get(stops, (char *)stop_words[i]);
+        long *n = VQ_get(counts, w);
+        if (n != NULL) {
+            stopped += *n;
+            --distinct;
+            VQ_del(counts, w);
+        }
+    }
+
+    /* Walk the chains through the public layout to list what is left. */
+    struct count *all = malloc((size_t)(distinct > 0 ? distinct : 1) * sizeof *all);
+    if (all == NULL) {
+        fprintf(stderr, "wordfreq: out of memory\n");
+        return 1;
+    }
+    long k = 0;
+    int per_bucket[VQ_BUCKET_COUNT] = {0};
+    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
+        for (VQ_hash_element *e = counts[b]; e != NULL; e = e->JX_next) {
+            all[k].word = e->key;
+            all[k].n = *(long *)e->value;
+            ++k;
+            ++per_bucket[b];
+        }
+    }
+    qsort(all, (size_t)k, sizeof *all, by_count);
+
+    printf("%ld words, %ld distinct after removing %ld stop-word occurrences\n\n", total, k, stopped);
+    printf("top words:\n");
+    for (long i = 0; i < k && i < TOP_WORDS; ++i) {
+        printf("  %-16s %6ld\n", all[i].word, all[i].n);
+    }
+    printf("\nkeys per bucket:\n");
+    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
+        printf("  %2d:%5d%s", b, per_bucket[b], b % 8 == 7 ? "\n" : "");
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+/*
+ * VQ_functions.h - the vqhash string table: the nine exported functions.
+ *
+ * A table maps NUL-terminated byte-string keys to pointer values. It has a
+ * fixed 32 buckets (VQ_BUCKET_COUNT); the elements of a bucket form a chain
+ * walked by the list library of JX_functions.h.
+ *
+ * Ownership, for every function below:
+ *  - Keys and values are borrowed, never copied. The pointer you store is the
+ *    pointer you get back. A key's buffer must stay valid, and its text
+ *    unchanged, for as long as the table holds the key: an overwrite keeps
+ *    the key pointer of the first store, so that first buffer is the one
+ *    that must outlive the entry. The table never writes through a key or a
+ *    value.
+ *  - The table allocates its bucket array and each element from malloc() and
+ *    frees nothing; a table lives until the process ends. A removed element
+ *    is handed to JX_drop, which may free it (libjxlist does).
+ *
+ * Preconditions, for every function below: table is a handle from
+ * VQ_new_table, and no table or key argument is null. Nothing is checked and
+ * no error is reported.
+ *
+ * Threads: a table is used by one thread at a time; callers that share one
+ * serialise their calls. Separate tables share nothing.
+ *
+ * Cost: a keyed operation hashes the key once (linear in its length) and
+ * walks one bucket's chain, comparing keys; with n keys spread over the 32
+ * buckets a chain holds about n/32 elements.
+ *
+ * Heap exhaustion: VQ_new_table answers null; VQ_set and VQ_add store
+ * nothing and leave the table exactly as it was, with errno as malloc left
+ * it (ENOMEM). Reading, overwriting and removing never allocate.
+ */
+#ifndef VQ_FUNCTIONS_H
+#define VQ_FUNCTIONS_H
+
+#include "VQ_types.h"
+
+#if defined(__GNUC__) || defined(__clang__)
+#define VQ_API __attribute__((visibility("default")))
+#define VQ_NONNULL(...) __attribute__((nonnull(__VA_ARGS__)))
+#else
+#define VQ_API
+#define VQ_NONNULL(...)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * VQ_new_table - make a new, empty table: 32 null bucket heads.
+ *
+ * Returns the handle, or null when the heap is exhausted. The caller holds
+ * the handle; no function frees it. Cost: one allocation.
+ */
+VQ_API VQ_hash_table VQ_new_table(void);
+
+/*
+ * hash_func - the bucket index of key, from 0 to 31.
+ *
+ * The index is the sum of the key's bytes before its NUL, each taken as a
+ * signed 8-bit value, reduced modulo 32 to 0..31 (the sum's five lowest bits
+ * in two's complement). Keys with the same bytes in any order share a
+ * bucket. Exact for keys of any length. Cost: linear in the key's length.
+ */
+VQ_API int hash_func(char *key) VQ_NONNULL(1);
+
+/*
+ * VQ_set - store value under key, overwriting any value already there.
+ *
+ * When key is absent a new element is made holding this very key pointer;
+ * when it is present only the value changes and the element keeps the key
+ * pointer it was made with. value may be null (it then reads back as null,
+ * like an absent key). Any pointer type may be stored; it is handed back by
+ * VQ_get unchanged. On heap exhaustion nothing is stored (see above).
+ */
+VQ_API void VQ_set(VQ_hash_table table, char *key, char *value) VQ_NONNULL(1, 2);
+
+/*
+ * VQ_add - store value under key only when key is absent.
+ *
+ * A present key keeps both its value and its key pointer; an absent key is
+ * stored exactly as VQ_set stores it.
+ */
+VQ_API void VQ_add(VQ_hash_table table, char *key, char *value) VQ_NONNULL(1, 2);
+
+/*
+ * VQ_get - the value stored under key, or null when key is absent.
+ *
+ * A key stored with a null value also reads as null. Keys match by exact
+ * byte equality (strcmp): any buffer holding the same text finds the entry.
+ * An empty bucket answers at once, without calling the list library.
+ */
+VQ_API void *VQ_get(VQ_hash_table table, char *key) VQ_NONNULL(1, 2);
+
+/*
+ * VQ_del - remove key from the table; an absent key changes nothing.
+ *
+ * The element is handed to JX_drop (libjxlist frees it); the table frees
+ * nothing itself. The key and value pointers are simply forgotten.
+ */
+VQ_API void VQ_del(VQ_hash_table table, char *key) VQ_NONNULL(1, 2);
+
+/*
+ * The chain visitors that the operations above pass to JX_iterate. Each takes
+ * the visited element (a VQ_hash_element) as operand and the walk's
+ * iterator_data as seek_data. When the element's key differs from the
+ * record's key (by strcmp) a visitor answers 0 and changes nothing; when it
+ * is equal, the visitor acts as below and answers -1. They may be called
+ * directly.
+ */
+
+/* seek - read: sets exists to 1 and copies the element's value into the
+ * record's value. */
+VQ_API int seek(void *operand, void *seek_data) VQ_NONNULL(1, 2);
+
+/* set - overwrite: sets exists to 1 and copies the record's value into the
+ * element's value. The element's key pointer is kept. */
+VQ_API int set(void *operand, void *seek_data) VQ_NONNULL(1, 2);
+
+/* del - remove: hands the element to JX_drop, and sets exists to 1 when the
+ * drop answers -1 (the chain is now empty). The element may be freed by the
+ * drop and must not be used afterwards. */
+VQ_API int del(void *operand, void *seek_data) VQ_NONNULL(1, 2);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VQ_FUNCTIONS_H */

@@ -1,0 +1,101 @@
+// What the table asks of its list library, seen from the second conforming
+// list library: which walks it makes, and that it never reaches through a
+// dropped node or frees one itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "VQ_functions.h"
+#include "support/alt_list.hpp"
+#include "support/list_variant.hpp"
+#include "support/table_check.hpp"
+
+namespace {
+
+class AltList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table = VQ_new_table();
+        ASSERT_NE(table, nullptr);
+        alt_list::reset_counters();
+    }
+    void TearDown() override {
+        vqtest::release_dropped_nodes();
+        for (auto &e : vqtest::entries(table)) {
+            free(const_cast<VQ_hash_element *>(e.element));
+        }
+        free(table);
+    }
+    VQ_hash_table table = nullptr;
+    char alpha[6] = "alpha";
+    char ab[3] = "ab";
+    char ba[3] = "ba";
+    char a22[3] = "\x41\x22";
+};
+
+TEST_F(AltList, GetOnAnEmptyBucketMakesNoWalk) {
+    EXPECT_EQ(VQ_get(table, alpha), nullptr);
+    EXPECT_EQ(alt_list::counters().iterate_calls, 0u);
+    VQ_set(table, ab, ab);
+    alt_list::reset_counters();
+    EXPECT_EQ(VQ_get(table, alpha), nullptr);
+    EXPECT_EQ(VQ_get(table, ab), ab);
+    EXPECT_EQ(alt_list::counters().iterate_calls, 1u);
+}
+
+TEST_F(AltList, SetOnAnEmptyBucketStoresWithoutAWalk) {
+    VQ_set(table, alpha, alpha);
+    EXPECT_EQ(alt_list::counters().iterate_calls, 0u);
+    VQ_set(table, ab, ab);
+    VQ_set(table, ba, ba);  // bucket 3 now has a head: one walk
+    EXPECT_EQ(alt_list::counters().iterate_calls, 1u);
+}
+
+TEST_F(AltList, AddAndDelWalkEvenAnEmptyBucket) {
+    VQ_del(table, alpha);
+    EXPECT_EQ(alt_list::counters().null_walks, 1u);
+    VQ_add(table, alpha, alpha);
+    EXPECT_EQ(alt_list::counters().null_walks, 2u);
+    EXPECT_EQ(alt_list::counters().visits, 0u);
+    EXPECT_EQ(VQ_get(table, alpha), alpha);
+}
+
+TEST_F(AltList, DroppedElementsAreHandedOverNotFreed) {
+    VQ_set(table, ab, ab);
+    VQ_set(table, ba, ba);
+    VQ_hash_element *victim = table[3];  // ba, the newest, heads the chain
+    ASSERT_EQ(victim->key, ba);
+    VQ_del(table, ba);
+    ASSERT_EQ(alt_list::dropped().size(), 1u);
+    EXPECT_EQ(alt_list::dropped()[0], victim);
+    // The table left the element as the drop made it, and forgot it.
+    EXPECT_EQ(victim->key, ba);
+    EXPECT_EQ(victim->JX_next, alt_list::poison());
+    EXPECT_EQ(table[3]->key, ab);
+    EXPECT_EQ(table[3]->JX_prev, nullptr);
+}
+
+// The drop answers 1, 2 or 3 for a longer chain; the table must treat all of
+// them as "nodes remain" and move the head only when the head went.
+TEST_F(AltList, EveryOtherDropAnswerMeansTheChainRemains) {
+    for (char *victim : {a22, ba, ab}) {  // head, middle, tail of a22, ba, ab
+        VQ_hash_table t = VQ_new_table();
+        ASSERT_NE(t, nullptr);
+        VQ_set(t, ab, ab);
+        VQ_set(t, ba, ba);
+        VQ_set(t, a22, a22);
+        VQ_del(t, victim);
+        EXPECT_EQ(vqtest::chain_fault(t), "") << victim;
+        ASSERT_NE(t[3], nullptr);
+        EXPECT_EQ(vqtest::size(t), 2u);
+        for (char *k : {ab, ba, a22}) {
+            EXPECT_EQ(VQ_get(t, k), k == victim ? nullptr : k);
+        }
+        for (auto &e : vqtest::entries(t)) {
+            free(const_cast<VQ_hash_element *>(e.element));
+        }
+        free(t);
+    }
+}
+
+}  // namespace

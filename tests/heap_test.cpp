@@ -1,0 +1,131 @@
+// The table under heap exhaustion, and its use of the heap: run with a malloc
+// that fails on demand and counts blocks, and with libjxlist.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "VQ_functions.h"
+#include "support/failing_malloc.hpp"
+#include "support/table_check.hpp"
+
+namespace {
+
+std::vector<VQ_hash_element> snapshot(VQ_hash_table table) {
+    std::vector<VQ_hash_element> out;
+    for (auto &e : vqtest::entries(table)) out.push_back(*e.element);
+    return out;
+}
+
+bool same(const std::vector<VQ_hash_element> &a, const std::vector<VQ_hash_element> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].JX_next != b[i].JX_next || a[i].JX_prev != b[i].JX_prev || a[i].key != b[i].key ||
+            a[i].value != b[i].value)
+            return false;
+    }
+    return true;
+}
+
+TEST(HeapExhaustion, NewTableAnswersNull) {
+    VQ_hash_table t;
+    {
+        failing_malloc::Scope fail(0);
+        errno = 0;
+        t = VQ_new_table();
+    }
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+}
+
+// Storing a new key, into an empty bucket and into one that has a chain,
+// through VQ_set and through VQ_add: nothing changes, errno says ENOMEM.
+TEST(HeapExhaustion, AFailedStoreLeavesTheTableAsItWas) {
+    using Store = void (*)(VQ_hash_table, char *, char *);
+    struct Case {
+        const char *name;
+        Store store;
+        char key[8];
+    };
+    Case cases[] = {
+        {"VQ_set, empty bucket", VQ_set, "alpha"},
+        {"VQ_set, chained bucket", VQ_set, "ba"},
+        {"VQ_add, empty bucket", VQ_add, "alpha"},
+        {"VQ_add, chained bucket", VQ_add, "ba"},
+    };
+    for (auto &c : cases) {
+        VQ_hash_table t = VQ_new_table();
+        ASSERT_NE(t, nullptr);
+        char ab[] = "ab", key[] = "key";
+        VQ_set(t, ab, ab);
+        VQ_set(t, key, key);
+        auto before = snapshot(t);
+        std::vector<VQ_hash_element *> heads(t, t + VQ_BUCKET_COUNT);
+        // Nothing below allocates while the heap is failed: results are kept
+        // in locals and checked once it has recovered.
+        int err = 0;
+        size_t failures = 0;
+        {
+            failing_malloc::Scope fail(0, true);
+            errno = 0;
+            c.store(t, c.key, c.key);
+            err = errno;
+            failures = failing_malloc::failures();
+        }
+        EXPECT_EQ(err, ENOMEM) << c.name;
+        EXPECT_EQ(failures, 1u) << c.name;
+        EXPECT_TRUE(same(before, snapshot(t))) << c.name;
+        EXPECT_TRUE(std::equal(heads.begin(), heads.end(), t)) << c.name;
+        EXPECT_EQ(VQ_get(t, c.key), nullptr) << c.name;
+        // With the heap still exhausted, reading, overwriting and removing
+        // work and allocate nothing.
+        char ab2[] = "ab";
+        void *after_set = nullptr, *after_add = nullptr, *after_del = nullptr, *other = nullptr;
+        size_t attempts = 0;
+        {
+            failing_malloc::Scope fail(0, true);
+            VQ_set(t, ab2, key);
+            after_set = VQ_get(t, ab);
+            VQ_add(t, ab2, ab);
+            after_add = VQ_get(t, ab);
+            VQ_del(t, ab2);
+            after_del = VQ_get(t, ab);
+            other = VQ_get(t, key);
+            attempts = failing_malloc::attempts();
+        }
+        EXPECT_EQ(after_set, key) << c.name;
+        EXPECT_EQ(after_add, key) << c.name;
+        EXPECT_EQ(after_del, nullptr) << c.name;
+        EXPECT_EQ(other, key) << c.name;
+        EXPECT_EQ(attempts, 0u) << c.name;
+        EXPECT_EQ(vqtest::chain_fault(t), "") << c.name;
+        // Once the heap recovers the same call stores the key.
+        c.store(t, c.key, c.key);
+        EXPECT_EQ(VQ_get(t, c.key), c.key) << c.name;
+        for (auto &e : vqtest::entries(t)) free(const_cast<VQ_hash_element *>(e.element));
+        free(t);
+    }
+}
+
+TEST(HeapUse, OneBlockPerTableAndPerKeyAndNoneForOverwrites) {
+    long base = failing_malloc::live_blocks();
+    VQ_hash_table t = VQ_new_table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(failing_malloc::live_blocks() - base, 1);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 1000; ++i) keys.push_back("key" + std::to_string(i));
+    base = failing_malloc::live_blocks();
+    for (auto &k : keys) VQ_add(t, k.data(), k.data());
+    EXPECT_EQ(failing_malloc::live_blocks() - base, 1000);
+    for (auto &k : keys) VQ_set(t, k.data(), nullptr);
+    for (auto &k : keys) VQ_add(t, k.data(), k.data());
+    EXPECT_EQ(failing_malloc::live_blocks() - base, 1000);
+    // libjxlist frees what it drops, so removal returns every element.
+    for (auto &k : keys) VQ_del(t, k.data());
+    EXPECT_EQ(failing_malloc::live_blocks() - base, 0);
+    free(t);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+/* A program that defines its own seek, set, del and hash_func. The dynamic
+ * linker binds this program's calls to these, but the table's own calls must
+ * still reach the table's functions. If they did not, the counters below
+ * would move and every lookup would go wrong. */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "VQ_functions.h"
+
+static int captured = 0;
+
+int hash_func(char *key) {
+    (void)key;
+    ++captured;
+    return 99; /* out of range: a captured call would index past the table */
+}
+int seek(void *operand, void *seek_data) {
+    (void)operand, (void)seek_data;
+    ++captured;
+    return 0;
+}
+int set(void *operand, void *seek_data) {
+    (void)operand, (void)seek_data;
+    ++captured;
+    return 0;
+}
+int del(void *operand, void *seek_data) {
+    (void)operand, (void)seek_data;
+    ++captured;
+    return 0;
+}
+
+int main(void) {
+    VQ_hash_table t = VQ_new_table();
+    if (t == NULL) {
+        return 1;
+    }
+    char ab[] = "ab", ba[] = "ba", ab2[] = "ab";
+    int one = 1, two = 2, three = 3;
+    VQ_set(t, ab, (char *)&one);
+    VQ_set(t, ba, (char *)&two);
+    VQ_set(t, ab2, (char *)&three); /* overwrite: needs the table's set */
+    VQ_add(t, ab2, (char *)&one);   /* present: needs the table's seek */
+    int ok = VQ_get(t, ab) == &three && VQ_get(t, ba) == &two && t[3] != NULL;
+    VQ_del(t, ab); /* needs the table's del */
+    ok = ok && VQ_get(t, ab) == NULL && VQ_get(t, ba) == &two;
+    VQ_del(t, ba);
+    ok = ok && t[3] == NULL;
+    if (!ok || captured != 0) {
+        fprintf(stderr, "interposition: ok=%d, captured calls=%d\n", ok, captured);
+        return 1;
+    }
+    printf("interposition: the table kept its own functions\n");
+    free(t);
+    return 0;
+}

@@ -1,0 +1,33 @@
+// A malloc that fails on demand, linked into a test program in place of the
+// C library's. libvqhash calls malloc through the dynamic linker, so it gets
+// this one too. It counts every block it hands out and every one freed.
+#pragma once
+
+#include <cstddef>
+
+namespace failing_malloc {
+
+// From now on, let `successes` allocations succeed, then fail the next one.
+// With persistent, every allocation after the first failure fails as well.
+void fail_after(size_t successes, bool persistent = false);
+
+// Stop failing; counting goes on.
+void disarm();
+
+// Allocations attempted and failed since the last fail_after().
+size_t attempts();
+size_t failures();
+
+// Blocks handed out by malloc and not yet given to free.
+long live_blocks();
+
+// Fails allocations, as set up, only within its scope.
+class Scope {
+public:
+    Scope(size_t successes, bool persistent = false) { fail_after(successes, persistent); }
+    ~Scope() { disarm(); }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+};
+
+}  // namespace failing_malloc

@@ -1,0 +1,510 @@
+// Behaviour of the table, run once per list library: the same file is built
+// against libjxlist and against the second conforming list library, and must
+// pass unchanged under both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "VQ_functions.h"
+#include "support/list_variant.hpp"
+#include "support/table_check.hpp"
+
+namespace {
+
+// Every key buffer made by a test; they live until the fixture's teardown
+// has checked the table that borrows them.
+std::deque<std::vector<char>> &key_pool() {
+    static std::deque<std::vector<char>> pool;
+    return pool;
+}
+
+// A key held in a buffer of its own, so that tests can tell key pointers
+// apart from key texts.
+struct Key {
+    explicit Key(const std::string &text) {
+        key_pool().emplace_back(text.begin(), text.end());
+        key_pool().back().push_back('\0');
+        p = key_pool().back().data();
+    }
+    char *get() const { return p; }
+    char *p;
+};
+
+char *as_value(void *p) { return static_cast<char *>(p); }
+
+class Table : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table = VQ_new_table();
+        ASSERT_NE(table, nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(vqtest::chain_fault(table), "") << "list library: " << vqtest::list_variant_name();
+        vqtest::release_dropped_nodes();
+        // Tables are never destroyed by the library; the test frees what is
+        // left so that leak checkers see only real leaks.
+        for (auto &e : vqtest::entries(table)) {
+            free(const_cast<VQ_hash_element *>(e.element));
+        }
+        free(table);
+        key_pool().clear();
+    }
+    VQ_hash_table table = nullptr;
+};
+
+// A snapshot of every element: address, key pointer, value, links.
+std::vector<VQ_hash_element> snapshot(VQ_hash_table table) {
+    std::vector<VQ_hash_element> out;
+    for (auto &e : vqtest::entries(table)) {
+        out.push_back(*e.element);
+    }
+    return out;
+}
+
+bool same(const std::vector<VQ_hash_element> &a, const std::vector<VQ_hash_element> &b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto &x, auto &y) {
+               return x.JX_next == y.JX_next && x.JX_prev == y.JX_prev && x.key == y.key && x.value == y.value;
+           });
+}
+
+int reference_bucket(const std::string &key) {
+    int64_t sum = 0;
+    for (char c : key) {
+        sum += static_cast<signed char>(c);
+    }
+    return static_cast<int>(((sum % 32) + 32) % 32);
+}
+
+// ---------------------------------------------------------------- hash_func
+
+TEST(HashFunc, GivesTheDocumentedBuckets) {
+    struct Case {
+        std::string key;
+        int bucket;
+    };
+    const Case cases[] = {
+        {"", 0},       {"a", 1},        {"A", 1},          {"ab", 3},         {"ba", 3},
+        {"key", 9},    {"alpha", 6},    {"\xFF", 31},      {"\xC3\xA9", 12},  {"\x80", 0},
+        {"\x7F", 31},  {"\x80\x80", 0}, {"\x81", 1},       {"hello world", reference_bucket("hello world")},
+    };
+    for (const auto &c : cases) {
+        Key k(c.key);
+        EXPECT_EQ(hash_func(k.get()), c.bucket) << "key of " << c.key.size() << " bytes";
+    }
+}
+
+TEST(HashFunc, MatchesTheSignedByteSumForEveryByteAndRandomKeys) {
+    for (int b = 1; b < 256; ++b) {
+        Key k(std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(hash_func(k.get()), reference_bucket(k.get())) << "byte " << b;
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string s(rng() % 300, 'x');
+        for (auto &c : s) {
+            c = static_cast<char>(1 + rng() % 255);
+        }
+        Key k(s);
+        int h = hash_func(k.get());
+        EXPECT_GE(h, 0);
+        EXPECT_LT(h, 32);
+        EXPECT_EQ(h, reference_bucket(s));
+    }
+}
+
+TEST(HashFunc, AnagramsShareABucket) {
+    Key a("listen"), b("silent"), c("enlist");
+    EXPECT_EQ(hash_func(a.get()), hash_func(b.get()));
+    EXPECT_EQ(hash_func(a.get()), hash_func(c.get()));
+}
+
+TEST(HashFunc, IsExactWhenTheSumOverflows32Bits) {
+    // 20,000,001 bytes of 0x7F sum to 2,540,000,127, past INT32_MAX; and
+    // 20,000,001 bytes of 0x80 sum to -2,560,000,128, past INT32_MIN.
+    std::string big(20'000'001, '\x7F');
+    EXPECT_EQ(hash_func(big.data()), reference_bucket(big));
+    EXPECT_EQ(reference_bucket(big), 31);
+    std::string low(20'000'001, '\x80');
+    EXPECT_EQ(hash_func(low.data()), reference_bucket(low));
+    EXPECT_EQ(reference_bucket(low), 0);
+}
+
+// ---------------------------------------------------------------- new table
+
+TEST(NewTable, HasThirtyTwoNullHeadsAndFindsNothing) {
+    VQ_hash_table t = VQ_new_table();
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < VQ_BUCKET_COUNT; ++i) {
+        EXPECT_EQ(t[i], nullptr) << "bucket " << i;
+    }
+    for (const char *k : {"", "a", "alpha", "\xFF"}) {
+        Key key(k);
+        EXPECT_EQ(VQ_get(t, key.get()), nullptr);
+    }
+    free(t);
+}
+
+TEST_F(Table, TablesAreIndependent) {
+    VQ_hash_table other = VQ_new_table();
+    ASSERT_NE(other, nullptr);
+    Key k("shared");
+    int v1 = 1, v2 = 2;
+    VQ_set(table, k.get(), as_value(&v1));
+    VQ_set(other, k.get(), as_value(&v2));
+    EXPECT_EQ(VQ_get(table, k.get()), &v1);
+    EXPECT_EQ(VQ_get(other, k.get()), &v2);
+    VQ_del(other, k.get());
+    EXPECT_EQ(VQ_get(table, k.get()), &v1);
+    EXPECT_EQ(VQ_get(other, k.get()), nullptr);
+    free(other);
+}
+
+// ------------------------------------------------------- storing and lookup
+
+TEST_F(Table, GetAnswersTheStoredPointerItself) {
+    Key k("alpha");
+    int v = 42;
+    VQ_set(table, k.get(), as_value(&v));
+    EXPECT_EQ(VQ_get(table, k.get()), &v);
+    ASSERT_NE(table[6], nullptr);
+    EXPECT_EQ(table[6]->key, k.get());
+    EXPECT_EQ(table[6]->JX_next, nullptr);
+    EXPECT_EQ(table[6]->JX_prev, nullptr);
+}
+
+TEST_F(Table, KeysAreFoundByTextThroughAnotherBuffer) {
+    Key stored("key"), probe("key");
+    ASSERT_NE(stored.get(), probe.get());
+    int v = 1;
+    VQ_set(table, stored.get(), as_value(&v));
+    EXPECT_EQ(VQ_get(table, probe.get()), &v);
+}
+
+TEST_F(Table, KeysMatchExactlyCaseAndPrefixCount) {
+    Key lower("a"), upper("A"), longer("aa"), empty("");
+    int v1 = 1, v2 = 2;
+    VQ_set(table, lower.get(), as_value(&v1));
+    VQ_set(table, upper.get(), as_value(&v2));
+    EXPECT_EQ(VQ_get(table, lower.get()), &v1);
+    EXPECT_EQ(VQ_get(table, upper.get()), &v2);
+    EXPECT_EQ(VQ_get(table, longer.get()), nullptr);
+    EXPECT_EQ(VQ_get(table, empty.get()), nullptr);
+    EXPECT_EQ(vqtest::size(table), 2u);
+}
+
+TEST_F(Table, EmptyKeyIsAValidKeyInBucketZero) {
+    Key k("");
+    int v = 5;
+    VQ_set(table, k.get(), as_value(&v));
+    EXPECT_EQ(VQ_get(table, k.get()), &v);
+    ASSERT_NE(table[0], nullptr);
+    EXPECT_EQ(table[0]->key, k.get());
+}
+
+TEST_F(Table, SetTwiceOverwritesTheValueAndKeepsTheFirstKeyPointer) {
+    Key first("key"), second("key");
+    int v1 = 1, v2 = 2;
+    VQ_set(table, first.get(), as_value(&v1));
+    VQ_set(table, second.get(), as_value(&v2));
+    EXPECT_EQ(VQ_get(table, first.get()), &v2);
+    ASSERT_EQ(vqtest::size(table), 1u);
+    EXPECT_EQ(table[9]->key, first.get());
+}
+
+TEST_F(Table, OverwriteDeepInAChainKeepsTheChain) {
+    std::vector<Key> keys;
+    for (const char *k : {"ab", "ba", "\x41\x22", "\x22\x41"}) {  // all bucket 3
+        keys.emplace_back(k);
+    }
+    int values[4] = {};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        VQ_set(table, keys[i].get(), as_value(&values[i]));
+    }
+    auto before = snapshot(table);
+    int fresh = 9;
+    Key probe("ab");
+    VQ_set(table, probe.get(), as_value(&fresh));
+    auto after = snapshot(table);
+    ASSERT_EQ(after.size(), 4u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].JX_next, before[i].JX_next);
+        EXPECT_EQ(after[i].key, before[i].key);
+    }
+    EXPECT_EQ(VQ_get(table, keys[0].get()), &fresh);
+    for (size_t i = 1; i < keys.size(); ++i) {
+        EXPECT_EQ(VQ_get(table, keys[i].get()), &values[i]);
+    }
+}
+
+TEST_F(Table, AddChangesNothingWhenTheKeyIsPresent) {
+    Key first("alpha"), second("alpha");
+    int v1 = 1, v2 = 2;
+    VQ_add(table, first.get(), as_value(&v1));
+    auto before = snapshot(table);
+    VQ_add(table, second.get(), as_value(&v2));
+    EXPECT_TRUE(same(before, snapshot(table)));
+    EXPECT_EQ(VQ_get(table, second.get()), &v1);
+    EXPECT_EQ(table[6]->key, first.get());
+}
+
+TEST_F(Table, AddStoresAnAbsentKeyAsSetWould) {
+    Key a("ab"), b("ba");
+    int v1 = 1, v2 = 2;
+    VQ_add(table, a.get(), as_value(&v1));  // empty bucket
+    VQ_add(table, b.get(), as_value(&v2));  // bucket already holds ab
+    EXPECT_EQ(VQ_get(table, a.get()), &v1);
+    EXPECT_EQ(VQ_get(table, b.get()), &v2);
+    EXPECT_EQ(vqtest::size(table), 2u);
+}
+
+TEST_F(Table, NullValueReadsAsAbsentButCountsAsPresentForAdd) {
+    Key k("k");
+    VQ_set(table, k.get(), nullptr);
+    EXPECT_EQ(VQ_get(table, k.get()), nullptr);
+    EXPECT_EQ(vqtest::size(table), 1u);
+    int v = 1;
+    VQ_add(table, k.get(), as_value(&v));
+    EXPECT_EQ(VQ_get(table, k.get()), nullptr);
+    VQ_set(table, k.get(), as_value(&v));
+    EXPECT_EQ(VQ_get(table, k.get()), &v);
+}
+
+TEST_F(Table, ManyKeysInOneBucketEachAnswerTheirOwnValue) {
+    // "k<i>" plus one byte that brings its byte sum to 5 mod 32.
+    std::vector<Key> keys;
+    for (int i = 0; i < 300; ++i) {
+        std::string s = "k" + std::to_string(i);
+        int pad = (5 - reference_bucket(s) + 32) % 32;
+        s.push_back(static_cast<char>(pad == 0 ? 32 : pad));
+        keys.emplace_back(s);
+    }
+    std::vector<int> values(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(hash_func(keys[i].get()), 5) << keys[i].get();
+        VQ_add(table, keys[i].get(), as_value(&values[i]));
+    }
+    EXPECT_EQ(vqtest::size(table), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        Key probe(keys[i].get());
+        EXPECT_EQ(VQ_get(table, probe.get()), &values[i]);
+    }
+    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
+        EXPECT_EQ(table[b] == nullptr, b != 5);
+    }
+}
+
+TEST_F(Table, HighBytesAndLongKeysAreOrdinaryKeys) {
+    Key e1("\xC3\xA9"), e2("\xA9\xC3"), ff("\xFF"), lng(std::string(5000, 'q'));
+    int v[4] = {};
+    VQ_set(table, e1.get(), as_value(&v[0]));
+    VQ_set(table, e2.get(), as_value(&v[1]));
+    VQ_set(table, ff.get(), as_value(&v[2]));
+    VQ_set(table, lng.get(), as_value(&v[3]));
+    EXPECT_EQ(VQ_get(table, e1.get()), &v[0]);
+    EXPECT_EQ(VQ_get(table, e2.get()), &v[1]);
+    EXPECT_EQ(VQ_get(table, ff.get()), &v[2]);
+    EXPECT_EQ(VQ_get(table, lng.get()), &v[3]);
+    EXPECT_NE(table[12], nullptr);
+    EXPECT_NE(table[31], nullptr);
+}
+
+// ------------------------------------------------------------------ removal
+
+TEST_F(Table, RemovingAnAbsentKeyChangesNothing) {
+    Key a("ab"), b("ba"), absent_same_bucket("\x41\x22"), absent_empty_bucket("a");
+    int v1 = 1, v2 = 2;
+    VQ_set(table, a.get(), as_value(&v1));
+    VQ_set(table, b.get(), as_value(&v2));
+    auto before = snapshot(table);
+    VQ_hash_element *heads[VQ_BUCKET_COUNT];
+    std::copy(table, table + VQ_BUCKET_COUNT, heads);
+    VQ_del(table, absent_same_bucket.get());
+    VQ_del(table, absent_empty_bucket.get());
+    EXPECT_TRUE(same(before, snapshot(table)));
+    EXPECT_TRUE(std::equal(heads, heads + VQ_BUCKET_COUNT, table));
+}
+
+TEST_F(Table, RemovingTheOnlyKeyEmptiesTheBucket) {
+    Key k("alpha"), probe("alpha");
+    int v = 1;
+    VQ_set(table, k.get(), as_value(&v));
+    VQ_del(table, probe.get());
+    EXPECT_EQ(table[6], nullptr);
+    EXPECT_EQ(VQ_get(table, k.get()), nullptr);
+}
+
+TEST_F(Table, ARemovedKeyCanBeAddedAnew) {
+    Key k("key"), again("key");
+    int v1 = 1, v2 = 2;
+    VQ_set(table, k.get(), as_value(&v1));
+    VQ_del(table, k.get());
+    VQ_add(table, again.get(), as_value(&v2));
+    EXPECT_EQ(VQ_get(table, k.get()), &v2);
+    EXPECT_EQ(table[9]->key, again.get());
+}
+
+// Remove each position of a three-element chain: the others stay readable
+// and the head follows.
+TEST_F(Table, RemovingAnyPositionOfAChainKeepsTheRest) {
+    for (int victim = 0; victim < 3; ++victim) {
+        VQ_hash_table t = VQ_new_table();
+        ASSERT_NE(t, nullptr);
+        Key keys[3] = {Key("ab"), Key("ba"), Key("\x41\x22")};
+        int values[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            VQ_set(t, keys[i].get(), as_value(&values[i]));
+        }
+        // New keys join at the head: the chain reads 2, 1, 0.
+        Key probe(keys[victim].get());
+        VQ_del(t, probe.get());
+        EXPECT_EQ(vqtest::chain_fault(t), "") << "victim " << victim;
+        EXPECT_EQ(vqtest::size(t), 2u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(VQ_get(t, keys[i].get()), i == victim ? nullptr : &values[i]) << "victim " << victim;
+        }
+        ASSERT_NE(t[3], nullptr);
+        EXPECT_NE(t[3]->key, keys[victim].get());
+        for (auto &e : vqtest::entries(t)) {
+            free(const_cast<VQ_hash_element *>(e.element));
+        }
+        free(t);
+        vqtest::release_dropped_nodes();
+    }
+}
+
+TEST_F(Table, RemovingEveryKeyEmptiesEveryBucket) {
+    std::vector<Key> keys;
+    for (int i = 0; i < 500; ++i) {
+        keys.emplace_back("w" + std::to_string(i * 7919));
+    }
+    for (auto &k : keys) {
+        VQ_set(table, k.get(), k.get());
+    }
+    std::mt19937 rng(3);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (auto &k : keys) {
+        Key probe(k.get());
+        VQ_del(table, probe.get());
+        EXPECT_EQ(VQ_get(table, k.get()), nullptr);
+    }
+    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
+        EXPECT_EQ(table[b], nullptr) << "bucket " << b;
+    }
+}
+
+// ----------------------------------------------------------------- visitors
+
+TEST(Visitors, AnswerZeroAndChangeNothingOnAnotherKey) {
+    Key mine("mine"), other("other");
+    int v = 1, w = 2;
+    VQ_hash_element e = {nullptr, nullptr, mine.get(), &v};
+    for (auto visitor : {seek, set, del}) {
+        iterator_data d = {0, other.get(), &w};
+        EXPECT_EQ(visitor(&e, &d), 0);
+        EXPECT_EQ(d.exists, 0);
+        EXPECT_EQ(d.value, &w);
+        EXPECT_EQ(e.value, &v);
+        EXPECT_EQ(e.key, mine.get());
+    }
+}
+
+TEST(Visitors, SeekCopiesTheElementValueOut) {
+    Key mine("mine"), probe("mine");
+    int v = 1;
+    VQ_hash_element e = {nullptr, nullptr, mine.get(), &v};
+    iterator_data d = {0, probe.get(), nullptr};
+    EXPECT_EQ(seek(&e, &d), -1);
+    EXPECT_EQ(d.exists, 1);
+    EXPECT_EQ(d.value, &v);
+    EXPECT_EQ(e.value, &v);
+}
+
+TEST(Visitors, SetCopiesTheRecordValueInAndKeepsTheKey) {
+    Key mine("mine"), probe("mine");
+    int v = 1, w = 2;
+    VQ_hash_element e = {nullptr, nullptr, mine.get(), &v};
+    iterator_data d = {0, probe.get(), &w};
+    EXPECT_EQ(set(&e, &d), -1);
+    EXPECT_EQ(d.exists, 1);
+    EXPECT_EQ(e.value, &w);
+    EXPECT_EQ(e.key, mine.get());
+}
+
+TEST(Visitors, DelDropsTheElementAndFlagsAnEmptiedChain) {
+    Key mine("mine"), probe("mine");
+    auto *e = static_cast<VQ_hash_element *>(malloc(sizeof(VQ_hash_element)));
+    ASSERT_NE(e, nullptr);
+    *e = {nullptr, nullptr, mine.get(), nullptr};
+    iterator_data d = {0, probe.get(), nullptr};
+    EXPECT_EQ(del(e, &d), -1);  // e is gone (freed or kept by the list library)
+    EXPECT_EQ(d.exists, 1);     // it was alone
+    vqtest::release_dropped_nodes();
+}
+
+// ------------------------------------------------------------ against a model
+
+TEST_F(Table, RandomOperationsAgreeWithAMap) {
+    // Few short keys over a few letters, so that chains collide and keys
+    // repeat; every step is checked against std::map.
+    std::mt19937 rng(11);
+    std::vector<std::string> texts;
+    const char alphabet[] = {'a', 'b', 'A', '\x80', '\xFF'};
+    for (int i = 0; i < 200; ++i) {
+        std::string s(rng() % 4, 'a');
+        for (auto &c : s) {
+            c = alphabet[rng() % sizeof alphabet];
+        }
+        texts.push_back(s);
+    }
+    std::vector<std::unique_ptr<Key>> buffers;  // every buffer stays alive
+    std::map<std::string, std::pair<void *, const char *>> model;
+    int values[16] = {};
+    for (int step = 0; step < 20000; ++step) {
+        const std::string &text = texts[rng() % texts.size()];
+        buffers.push_back(std::make_unique<Key>(text));
+        char *key = buffers.back()->get();
+        void *value = &values[rng() % 16];
+        switch (rng() % 4) {
+            case 0:
+                VQ_set(table, key, as_value(value));
+                if (auto it = model.find(text); it != model.end()) {
+                    it->second.first = value;
+                } else {
+                    model[text] = {value, key};
+                }
+                break;
+            case 1:
+                VQ_add(table, key, as_value(value));
+                model.try_emplace(text, value, key);
+                break;
+            case 2:
+                VQ_del(table, key);
+                model.erase(text);
+                break;
+            default: {
+                auto it = model.find(text);
+                ASSERT_EQ(VQ_get(table, key), it == model.end() ? nullptr : it->second.first) << "step " << step;
+            }
+        }
+        if (step % 97 == 0) {
+            ASSERT_EQ(vqtest::chain_fault(table), "") << "step " << step;
+            auto all = vqtest::entries(table);
+            ASSERT_EQ(all.size(), model.size());
+            for (auto &e : all) {
+                auto it = model.find(e.element->key);
+                ASSERT_NE(it, model.end());
+                ASSERT_EQ(e.element->value, it->second.first);
+                ASSERT_EQ(e.element->key, it->second.second);
+            }
+        }
+    }
+}
+
+}  // namespace
