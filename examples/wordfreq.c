@@ -78,9 +78,13 @@ static int by_count(const void *a, const void *b) {
     return strcmp(x->word, y->word);
 }
 
+/* Tables live until the process ends: there is no call that destroys one. */
+static VQ_hash_table counts;
+static VQ_hash_table stops;
+
 int main(int argc, char **argv) {
-    VQ_hash_table counts = VQ_new_table();
-    VQ_hash_table stops = VQ_new_table();
+    counts = VQ_new_table();
+    stops = VQ_new_table();
     if (counts == NULL || stops == NULL) {
         fprintf(stderr, "wordfreq: out of memory\n");
         return 1;
@@ -173,5 +177,6 @@ int main(int argc, char **argv) {
     for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
         printf("  %2d:%5d%s", b, per_bucket[b], b % 8 == 7 ? "\n" : "");
     }
+    free(all);
     return 0;
 }

@@ -21,10 +21,7 @@ protected:
     }
     void TearDown() override {
         vqtest::release_dropped_nodes();
-        for (auto &e : vqtest::entries(table)) {
-            free(const_cast<VQ_hash_element *>(e.element));
-        }
-        free(table);
+        vqtest::release(table);
     }
     VQ_hash_table table = nullptr;
     char alpha[6] = "alpha";
@@ -91,10 +88,7 @@ TEST_F(AltList, EveryOtherDropAnswerMeansTheChainRemains) {
         for (char *k : {ab, ba, a22}) {
             EXPECT_EQ(VQ_get(t, k), k == victim ? nullptr : k);
         }
-        for (auto &e : vqtest::entries(t)) {
-            free(const_cast<VQ_hash_element *>(e.element));
-        }
-        free(t);
+        vqtest::release(t);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,22 +13,6 @@
 #include "support/table_check.hpp"
 
 namespace {
-
-std::vector<VQ_hash_element> snapshot(VQ_hash_table table) {
-    std::vector<VQ_hash_element> out;
-    for (auto &e : vqtest::entries(table)) out.push_back(*e.element);
-    return out;
-}
-
-bool same(const std::vector<VQ_hash_element> &a, const std::vector<VQ_hash_element> &b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].JX_next != b[i].JX_next || a[i].JX_prev != b[i].JX_prev || a[i].key != b[i].key ||
-            a[i].value != b[i].value)
-            return false;
-    }
-    return true;
-}
 
 TEST(HeapExhaustion, NewTableAnswersNull) {
     VQ_hash_table t;
@@ -61,7 +46,7 @@ TEST(HeapExhaustion, AFailedStoreLeavesTheTableAsItWas) {
         char ab[] = "ab", key[] = "key";
         VQ_set(t, ab, ab);
         VQ_set(t, key, key);
-        auto before = snapshot(t);
+        auto before = vqtest::snapshot(t);
         std::vector<VQ_hash_element *> heads(t, t + VQ_BUCKET_COUNT);
         // Nothing below allocates while the heap is failed: results are kept
         // in locals and checked once it has recovered.
@@ -76,7 +61,7 @@ TEST(HeapExhaustion, AFailedStoreLeavesTheTableAsItWas) {
         }
         EXPECT_EQ(err, ENOMEM) << c.name;
         EXPECT_EQ(failures, 1u) << c.name;
-        EXPECT_TRUE(same(before, snapshot(t))) << c.name;
+        EXPECT_TRUE(vqtest::same(before, vqtest::snapshot(t))) << c.name;
         EXPECT_TRUE(std::equal(heads.begin(), heads.end(), t)) << c.name;
         EXPECT_EQ(VQ_get(t, c.key), nullptr) << c.name;
         // With the heap still exhausted, reading, overwriting and removing
@@ -104,8 +89,7 @@ TEST(HeapExhaustion, AFailedStoreLeavesTheTableAsItWas) {
         // Once the heap recovers the same call stores the key.
         c.store(t, c.key, c.key);
         EXPECT_EQ(VQ_get(t, c.key), c.key) << c.name;
-        for (auto &e : vqtest::entries(t)) free(const_cast<VQ_hash_element *>(e.element));
-        free(t);
+        vqtest::release(t);
     }
 }
 
@@ -126,6 +110,31 @@ TEST(HeapUse, OneBlockPerTableAndPerKeyAndNoneForOverwrites) {
     for (auto &k : keys) VQ_del(t, k.data());
     EXPECT_EQ(failing_malloc::live_blocks() - base, 0);
     free(t);
+}
+
+// A million stores and removals through libjxlist: afterwards the live heap
+// is back to the tables alone.
+TEST(HeapUse, ChurnLeavesOnlyTheTables) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 4096; ++i) keys.push_back("churn-" + std::to_string(i * 2654435761u));
+    long base = failing_malloc::live_blocks();
+    VQ_hash_table tables[2] = {VQ_new_table(), VQ_new_table()};
+    ASSERT_NE(tables[0], nullptr);
+    ASSERT_NE(tables[1], nullptr);
+    long peak = 0;
+    size_t ops = 0;
+    for (int round = 0; ops < 1'000'000; ++round) {
+        VQ_hash_table t = tables[round % 2];
+        size_t n = 64 + static_cast<size_t>(round * 97) % (keys.size() - 64);
+        for (size_t i = 0; i < n; ++i, ++ops) VQ_add(t, keys[i].data(), keys[i].data());
+        peak = std::max(peak, failing_malloc::live_blocks() - base);
+        for (size_t i = n; i-- > 0; ++ops) VQ_del(t, keys[i].data());
+        ASSERT_EQ(vqtest::size(t), 0u) << "round " << round;
+    }
+    EXPECT_GT(peak, 64);
+    EXPECT_EQ(failing_malloc::live_blocks() - base, 2);
+    free(tables[0]);
+    free(tables[1]);
 }
 
 }  // namespace

@@ -48,31 +48,11 @@ protected:
     void TearDown() override {
         EXPECT_EQ(vqtest::chain_fault(table), "") << "list library: " << vqtest::list_variant_name();
         vqtest::release_dropped_nodes();
-        // Tables are never destroyed by the library; the test frees what is
-        // left so that leak checkers see only real leaks.
-        for (auto &e : vqtest::entries(table)) {
-            free(const_cast<VQ_hash_element *>(e.element));
-        }
-        free(table);
+        vqtest::release(table);
         key_pool().clear();
     }
     VQ_hash_table table = nullptr;
 };
-
-// A snapshot of every element: address, key pointer, value, links.
-std::vector<VQ_hash_element> snapshot(VQ_hash_table table) {
-    std::vector<VQ_hash_element> out;
-    for (auto &e : vqtest::entries(table)) {
-        out.push_back(*e.element);
-    }
-    return out;
-}
-
-bool same(const std::vector<VQ_hash_element> &a, const std::vector<VQ_hash_element> &b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto &x, auto &y) {
-               return x.JX_next == y.JX_next && x.JX_prev == y.JX_prev && x.key == y.key && x.value == y.value;
-           });
-}
 
 int reference_bucket(const std::string &key) {
     int64_t sum = 0;
@@ -227,11 +207,11 @@ TEST_F(Table, OverwriteDeepInAChainKeepsTheChain) {
     for (size_t i = 0; i < keys.size(); ++i) {
         VQ_set(table, keys[i].get(), as_value(&values[i]));
     }
-    auto before = snapshot(table);
+    auto before = vqtest::snapshot(table);
     int fresh = 9;
     Key probe("ab");
     VQ_set(table, probe.get(), as_value(&fresh));
-    auto after = snapshot(table);
+    auto after = vqtest::snapshot(table);
     ASSERT_EQ(after.size(), 4u);
     for (size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].JX_next, before[i].JX_next);
@@ -247,9 +227,9 @@ TEST_F(Table, AddChangesNothingWhenTheKeyIsPresent) {
     Key first("alpha"), second("alpha");
     int v1 = 1, v2 = 2;
     VQ_add(table, first.get(), as_value(&v1));
-    auto before = snapshot(table);
+    auto before = vqtest::snapshot(table);
     VQ_add(table, second.get(), as_value(&v2));
-    EXPECT_TRUE(same(before, snapshot(table)));
+    EXPECT_TRUE(vqtest::same(before, vqtest::snapshot(table)));
     EXPECT_EQ(VQ_get(table, second.get()), &v1);
     EXPECT_EQ(table[6]->key, first.get());
 }
@@ -322,12 +302,12 @@ TEST_F(Table, RemovingAnAbsentKeyChangesNothing) {
     int v1 = 1, v2 = 2;
     VQ_set(table, a.get(), as_value(&v1));
     VQ_set(table, b.get(), as_value(&v2));
-    auto before = snapshot(table);
+    auto before = vqtest::snapshot(table);
     VQ_hash_element *heads[VQ_BUCKET_COUNT];
     std::copy(table, table + VQ_BUCKET_COUNT, heads);
     VQ_del(table, absent_same_bucket.get());
     VQ_del(table, absent_empty_bucket.get());
-    EXPECT_TRUE(same(before, snapshot(table)));
+    EXPECT_TRUE(vqtest::same(before, vqtest::snapshot(table)));
     EXPECT_TRUE(std::equal(heads, heads + VQ_BUCKET_COUNT, table));
 }
 
@@ -371,10 +351,7 @@ TEST_F(Table, RemovingAnyPositionOfAChainKeepsTheRest) {
         }
         ASSERT_NE(t[3], nullptr);
         EXPECT_NE(t[3]->key, keys[victim].get());
-        for (auto &e : vqtest::entries(t)) {
-            free(const_cast<VQ_hash_element *>(e.element));
-        }
-        free(t);
+        vqtest::release(t);
         vqtest::release_dropped_nodes();
     }
 }

@@ -34,6 +34,8 @@ void fail_after(size_t successes, bool persistent) {
 }
 
 void disarm() { g_armed = false; }
+void pause() { g_armed = false; }
+void resume() { g_armed = true; }
 size_t attempts() { return g_attempts; }
 size_t failures() { return g_failures; }
 long live_blocks() { return g_live; }

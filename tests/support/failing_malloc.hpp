@@ -14,6 +14,11 @@ void fail_after(size_t successes, bool persistent = false);
 // Stop failing; counting goes on.
 void disarm();
 
+// Suspend and resume a fail_after() plan without resetting it: allocations
+// made while paused neither count nor fail (for the checker's own work).
+void pause();
+void resume();
+
 // Allocations attempted and failed since the last fail_after().
 size_t attempts();
 size_t failures();

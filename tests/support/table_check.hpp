@@ -2,8 +2,10 @@
 // unit tests, the allocation-failure sweep and the fuzzer.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -32,7 +34,7 @@ inline std::vector<Entry> entries(VQ_hash_table table) {
 // every key sits in its hash bucket, and no key text appears twice.
 // Chains are bounded by max_elements so that a cycle is reported, not looped.
 inline std::string chain_fault(VQ_hash_table table, size_t max_elements = 1u << 24) {
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     size_t total = 0;
     for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
         const VQ_hash_element *prev = nullptr;
@@ -56,5 +58,30 @@ inline std::string chain_fault(VQ_hash_table table, size_t max_elements = 1u << 
 }
 
 inline size_t size(VQ_hash_table table) { return entries(table).size(); }
+
+// A copy of every element (links, key pointer, value), bucket by bucket.
+inline std::vector<VQ_hash_element> snapshot(VQ_hash_table table) {
+    std::vector<VQ_hash_element> out;
+    for (auto &e : entries(table)) out.push_back(*e.element);
+    return out;
+}
+
+inline bool same(const std::vector<VQ_hash_element> &a, const std::vector<VQ_hash_element> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].JX_next != b[i].JX_next || a[i].JX_prev != b[i].JX_prev || a[i].key != b[i].key ||
+            a[i].value != b[i].value)
+            return false;
+    }
+    return true;
+}
+
+// Frees a table and the elements left in it (tests clean up what the
+// library never frees, so leak checkers see only real leaks).
+inline void release(VQ_hash_table table) {
+    if (table == nullptr) return;
+    for (auto &e : entries(table)) free(const_cast<VQ_hash_element *>(e.element));
+    free(table);
+}
 
 }  // namespace vqtest
