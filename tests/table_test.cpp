@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -96,6 +97,24 @@ TEST(HashFunc, MatchesTheSignedByteSumForEveryByteAndRandomKeys) {
         EXPECT_GE(h, 0);
         EXPECT_LT(h, 32);
         EXPECT_EQ(h, reference_bucket(s));
+    }
+}
+
+// Every alignment of the key's first byte and every length up to a few
+// blocks, so that each way through a block-at-a-time hash is taken.
+TEST(HashFunc, IsExactAtEveryAlignmentAndLength) {
+    std::mt19937 rng(9);
+    std::string text(300, 'x');
+    for (auto &c : text) c = static_cast<char>(1 + rng() % 255);
+    alignas(64) static char buf[512];
+    for (size_t offset = 0; offset < 64; ++offset) {
+        for (size_t len = 0; len <= 160; ++len) {
+            memset(buf, 0x55, sizeof buf);
+            memcpy(buf + offset, text.data(), len);
+            buf[offset + len] = '\0';
+            ASSERT_EQ(hash_func(buf + offset), reference_bucket(text.substr(0, len)))
+                << "offset " << offset << ", length " << len;
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 // functions, so they bind to this library's own code even when the program
 // that loads it defines a `set`, `del`, `seek` or `hash_func` of its own.
 
+#include <emmintrin.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,17 +22,102 @@
 
 extern "C" {
 
-int vq_local_hash_func(char *key) VQ_NONNULL(1) VQ_LOCAL_ALIAS(hash_func);
 int vq_local_seek(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(seek);
 int vq_local_set(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(set);
 int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(del);
-void vq_local_VQ_set(VQ_hash_table table, char *key, char *value) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(VQ_set);
 
 }  // extern "C"
 
 namespace {
 
-inline bool same_key(const char *a, const char *b) { return strcmp(a, b) == 0; }
+// Keys match by exact byte equality. The same pointer is the same text, and
+// most keys that differ already differ in their first byte: both are
+// answered without a call.
+inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b[0] && strcmp(a, b) == 0); }
+
+// The bucket of a key: the sum of its bytes, each taken as a signed 8-bit
+// value, modulo 32. A signed byte and its unsigned reading differ by 256, a
+// multiple of 32, and so do sums that wrap in 32 bits; so only the sum's low
+// five bits matter, and bytes may be added in 8-bit lanes that wrap freely.
+// That is exact for any length, with no signed arithmetic at all.
+//
+// Short keys take one pass, 16 bytes at a time, with aligned loads. An
+// aligned 16-byte load never crosses a page boundary, so it cannot fault even
+// where it reaches before the key's first byte or past its NUL; the lanes
+// outside the key are masked off before they are added. AddressSanitizer
+// would report those reads, hence no_sanitize; for valgrind they are aligned
+// partial loads whose outside lanes are never used. Only a block that holds
+// at least one byte of the key is ever read.
+//
+// Past the first few blocks, the rest of a long key is measured with the C
+// library's strlen and summed over exactly its bytes, four blocks at a time.
+alignas(16) constexpr unsigned char kLaneWindow[48] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
+// Lanes [from, 16) set; from is 0 to 16.
+inline __m128i lanes_from(unsigned from) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneWindow + 16 - from));
+}
+// Lanes [0, until) set; until is 0 to 16.
+inline __m128i lanes_until(unsigned until) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneWindow + 32 - until));
+}
+
+inline unsigned lane_total(__m128i acc) {
+    // psadbw sums each half's eight bytes into a 64-bit lane.
+    __m128i halves = _mm_sad_epu8(acc, _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+}
+
+// The byte sum of exactly p[0, len).
+inline unsigned exact_sum(const unsigned char *p, size_t len) {
+    __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    size_t i = 0;
+    for (; i + 64 <= len; i += 64) {
+        for (int j = 0; j < 4; ++j) {
+            acc[j] = _mm_add_epi8(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16 * j)));
+        }
+    }
+    for (; i + 16 <= len; i += 16) {
+        acc[0] = _mm_add_epi8(acc[0], _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+    }
+    unsigned sum = lane_total(_mm_add_epi8(_mm_add_epi8(acc[0], acc[1]), _mm_add_epi8(acc[2], acc[3])));
+    for (; i < len; ++i) {
+        sum += p[i];
+    }
+    return sum;
+}
+
+constexpr int kOnePassBlocks = 4;
+
+__attribute__((no_sanitize_address)) inline unsigned bucket_of(const char *key) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
+    const auto *block = reinterpret_cast<const __m128i *>(key - offset);
+    // In the first block, the lanes before the key's first byte are neither
+    // searched for the NUL nor added.
+    __m128i v = _mm_load_si128(block);
+    auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & (0xffffu << offset);
+    v = _mm_and_si128(v, lanes_from(offset));
+    __m128i acc = zero;
+    for (int n = 1; nul == 0; ++n) {
+        acc = _mm_add_epi8(acc, v);
+        if (n == kOnePassBlocks) {
+            // A long key: the rest starts at the next block.
+            const auto *rest = reinterpret_cast<const unsigned char *>(block + 1);
+            return (lane_total(acc) + exact_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) &
+                   (VQ_BUCKET_COUNT - 1u);
+        }
+        v = _mm_load_si128(++block);
+        nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+    }
+    // The block with the NUL: only the lanes before it are added.
+    acc = _mm_add_epi8(acc, _mm_and_si128(v, lanes_until(static_cast<unsigned>(__builtin_ctz(nul)))));
+    return lane_total(acc) & (VQ_BUCKET_COUNT - 1u);
+}
 
 // A new element, alone (both links null), or null when the heap is exhausted.
 inline VQ_hash_element *make_element(char *key, char *value) {
@@ -58,17 +145,7 @@ VQ_hash_table VQ_new_table(void) {
     return table;
 }
 
-int hash_func(char *key) {
-    // Each byte counts as a signed 8-bit value; a signed byte and its
-    // unsigned reading differ by 256, a multiple of 32, and wrapping the sum
-    // in 32 bits leaves its five lowest bits alone. So the bucket is the low
-    // five bits of the unsigned byte sum, computed without signed overflow.
-    unsigned int sum = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(key); *p != 0; ++p) {
-        sum += *p;
-    }
-    return static_cast<int>(sum & (VQ_BUCKET_COUNT - 1));
-}
+int hash_func(char *key) { return static_cast<int>(bucket_of(key)); }
 
 int seek(void *operand, void *seek_data) {
     auto *element = static_cast<VQ_hash_element *>(operand);
@@ -105,7 +182,7 @@ int del(void *operand, void *seek_data) {
 }
 
 void *VQ_get(VQ_hash_table table, char *key) {
-    VQ_hash_element *head = table[vq_local_hash_func(key)];
+    VQ_hash_element *head = table[bucket_of(key)];
     if (head == nullptr) {
         return nullptr;
     }
@@ -114,8 +191,13 @@ void *VQ_get(VQ_hash_table table, char *key) {
     return data.value;
 }
 
-void VQ_set(VQ_hash_table table, char *key, char *value) {
-    VQ_hash_element **slot = &table[vq_local_hash_func(key)];
+}  // extern "C"
+
+namespace {
+
+// VQ_set's work once the key's bucket is known; VQ_add comes here too,
+// without hashing the key again.
+inline void store_in_bucket(VQ_hash_element **slot, char *key, char *value) {
     VQ_hash_element *head = *slot;
     if (head != nullptr) {
         iterator_data data = {0, key, value};
@@ -138,18 +220,26 @@ void VQ_set(VQ_hash_table table, char *key, char *value) {
     *slot = element;
 }
 
+}  // namespace
+
+extern "C" {
+
+void VQ_set(VQ_hash_table table, char *key, char *value) { store_in_bucket(&table[bucket_of(key)], key, value); }
+
 void VQ_add(VQ_hash_table table, char *key, char *value) {
-    VQ_hash_element *head = table[vq_local_hash_func(key)];
+    VQ_hash_element **slot = &table[bucket_of(key)];
+    VQ_hash_element *head = *slot;
     iterator_data data = {0, key, nullptr};
     JX_iterate(head, &data, vq_local_seek);
     if (head != nullptr && data.exists != 0) {
         return;
     }
-    vq_local_VQ_set(table, key, value);
+    // Absent: stored exactly as VQ_set stores it, walk with `set` included.
+    store_in_bucket(slot, key, value);
 }
 
 void VQ_del(VQ_hash_table table, char *key) {
-    VQ_hash_element **slot = &table[vq_local_hash_func(key)];
+    VQ_hash_element **slot = &table[bucket_of(key)];
     VQ_hash_element *head = *slot;
     // The drop may free the element it removes, so whatever is needed of the
     // head is read before the walk: whether it holds the key, and what

@@ -1,0 +1,209 @@
+// Benchmarks of libvqhash against the string maps a C or C++ programmer
+// would use instead, on the same keys in the same binary.
+//
+// Names: WORKLOAD/MAP/n:N/len:L. Each reports items_per_second, one item
+// being one operation on one key; scripts/bench turns that into ns/op.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "VQ_functions.h"
+#include "maps.hpp"
+
+namespace {
+
+// n distinct keys of one length, each in a buffer of its own; the probes are
+// second buffers with the same texts, and the absent keys are texts of the
+// same length that are not stored.
+struct KeySet {
+    std::vector<std::vector<char>> stored, probes, absent;
+    std::vector<int> values;
+    std::vector<char *> stored_p, probes_p, absent_p;
+};
+
+std::vector<char> buffer(const std::string &s) {
+    std::vector<char> b(s.begin(), s.end());
+    b.push_back('\0');
+    return b;
+}
+
+const KeySet &keys(size_t n, size_t len) {
+    static std::map<std::pair<size_t, size_t>, KeySet> cache;
+    auto [it, fresh] = cache.try_emplace({n, len});
+    KeySet &ks = it->second;
+    if (!fresh) return ks;
+    std::mt19937_64 rng(n * 1000003 + len);
+    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::set<std::string> seen;
+    auto fresh_text = [&] {
+        for (;;) {
+            std::string s(len, 'a');
+            for (auto &c : s) c = alphabet[rng() % 36];
+            if (seen.insert(s).second) return s;
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        std::string s = fresh_text();
+        ks.stored.push_back(buffer(s));
+        ks.probes.push_back(buffer(s));
+        ks.absent.push_back(buffer(fresh_text()));
+    }
+    ks.values.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        ks.stored_p.push_back(ks.stored[i].data());
+        ks.probes_p.push_back(ks.probes[i].data());
+        ks.absent_p.push_back(ks.absent[i].data());
+    }
+    return ks;
+}
+
+template <class Map>
+void fill(Map &m, const KeySet &ks) {
+    for (size_t i = 0; i < ks.stored_p.size(); ++i) {
+        m.add(ks.stored_p[i], const_cast<int *>(&ks.values[i]));
+    }
+}
+
+template <class Map>
+void lookup_hit(benchmark::State &st, size_t n, size_t len) {
+    const KeySet &ks = keys(n, len);
+    Map m;
+    fill(m, ks);
+    for (auto _ : st) {
+        for (char *k : ks.probes_p) benchmark::DoNotOptimize(m.get(k));
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
+}
+
+template <class Map>
+void lookup_miss(benchmark::State &st, size_t n, size_t len) {
+    const KeySet &ks = keys(n, len);
+    Map m;
+    fill(m, ks);
+    for (auto _ : st) {
+        for (char *k : ks.absent_p) benchmark::DoNotOptimize(m.get(k));
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
+}
+
+template <class Map>
+void add_remove(benchmark::State &st, size_t n, size_t len) {
+    const KeySet &ks = keys(n, len);
+    Map m;
+    for (auto _ : st) {
+        fill(m, ks);
+        for (char *k : ks.probes_p) m.del(k);
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * 2 * n));
+}
+
+template <class Map>
+void overwrite(benchmark::State &st, size_t n, size_t len) {
+    const KeySet &ks = keys(n, len);
+    Map m;
+    fill(m, ks);
+    size_t round = 0;
+    for (auto _ : st) {
+        int *values = const_cast<int *>(ks.values.data()) + (round++ & 1) * n;
+        for (size_t i = 0; i < n; ++i) m.set(ks.probes_p[i], &values[i]);
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
+}
+
+template <class Map>
+void sized_for(size_t n) {
+    if constexpr (std::is_same_v<Map, bench::Hsearch>) bench::Hsearch::next_capacity = n;
+}
+
+// Heap per stored key, from the allocator's own statistics: everything the
+// map holds after n stores (its table included), divided by n. Run it with
+// glibc's per-thread cache off (scripts/bench does), since blocks served
+// from that cache do not show in mallinfo2.
+template <class Map>
+void memory(benchmark::State &st, size_t n, size_t len) {
+    const KeySet &ks = keys(n, len);
+    double per_key = 0;
+    for (auto _ : st) {
+        malloc_trim(0);
+        // Small blocks show in uordblks, blocks the allocator maps on their
+        // own in hblkhd.
+        auto in_use = [] {
+            struct mallinfo2 mi = mallinfo2();
+            return mi.uordblks + mi.hblkhd;
+        };
+        size_t before = in_use();
+        {
+            sized_for<Map>(n);
+            auto *m = new Map;
+            fill(*m, ks);
+            per_key = static_cast<double>(in_use() - before) / static_cast<double>(n);
+            delete m;
+        }
+    }
+    st.counters["bytes_per_key"] = per_key;
+}
+
+template <class Map>
+void register_map() {
+    for (size_t len : {16, 256}) {
+        for (size_t n : {8, 32, 256, 4096}) {
+            std::string tail = std::string("/") + Map::name + "/n:" + std::to_string(n) + "/len:" + std::to_string(len);
+            benchmark::RegisterBenchmark(("lookup_hit" + tail).c_str(), lookup_hit<Map>, n, len);
+            benchmark::RegisterBenchmark(("lookup_miss" + tail).c_str(), lookup_miss<Map>, n, len);
+            if (Map::can_remove) {
+                benchmark::RegisterBenchmark(("add_remove" + tail).c_str(), add_remove<Map>, n, len);
+            }
+            benchmark::RegisterBenchmark(("overwrite" + tail).c_str(), overwrite<Map>, n, len);
+            if (len == 16) {
+                benchmark::RegisterBenchmark(("memory" + tail).c_str(), memory<Map>, n, len)->Iterations(1);
+            }
+        }
+    }
+}
+
+// One pass over the bytes is the floor for any string hash: hash_func side by
+// side with strlen on the same keys.
+constexpr size_t kHashKeys = 64;
+
+void hash(benchmark::State &st, size_t len, bool use_strlen) {
+    const KeySet &ks = keys(kHashKeys, len);
+    for (auto _ : st) {
+        for (char *k : ks.stored_p) {
+            if (use_strlen) {
+                benchmark::DoNotOptimize(strlen(k));
+            } else {
+                benchmark::DoNotOptimize(hash_func(k));
+            }
+        }
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kHashKeys * len));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    register_map<bench::Vqhash>();
+    register_map<bench::Inline>();
+    register_map<bench::StdUnordered>();
+    register_map<bench::BoostFlat>();
+    register_map<bench::AbslFlat>();
+    register_map<bench::GLib>();
+    register_map<bench::Hsearch>();
+    register_map<bench::Uthash>();
+    for (size_t len : {16, 1024}) {
+        benchmark::RegisterBenchmark(("hash/hash_func/len:" + std::to_string(len)).c_str(), hash, len, false);
+        benchmark::RegisterBenchmark(("hash/strlen/len:" + std::to_string(len)).c_str(), hash, len, true);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

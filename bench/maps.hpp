@@ -1,0 +1,220 @@
+// The maps the benchmark compares, behind one small interface. Every map is
+// handed each key as a C caller has it: a pointer to NUL-terminated text
+// that outlives the entry. A map that needs a length pays for the strlen.
+#pragma once
+
+#include <search.h>
+#include <string.h>
+
+#include <absl/container/flat_hash_map.h>
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+
+extern "C" {
+#include <glib.h>
+#include <uthash.h>
+}
+
+#include "VQ_functions.h"
+
+namespace bench {
+
+// libvqhash with libjxlist. Tables are never destroyed by the library; the
+// benchmark frees the bucket array once it is empty again.
+struct Vqhash {
+    static constexpr const char *name = "vqhash";
+    static constexpr bool can_remove = true;
+    VQ_hash_table t = VQ_new_table();
+    ~Vqhash() {
+        for (int i = 0; i < VQ_BUCKET_COUNT; ++i) {
+            for (auto *e = t[i]; e != nullptr;) {
+                auto *next = static_cast<VQ_hash_element *>(e->JX_next);
+                free(e);
+                e = next;
+            }
+        }
+        free(t);
+    }
+    void add(char *k, void *v) { VQ_add(t, k, static_cast<char *>(v)); }
+    void set(char *k, void *v) { VQ_set(t, k, static_cast<char *>(v)); }
+    void *get(char *k) { return VQ_get(t, k); }
+    void del(char *k) { VQ_del(t, k); }
+};
+
+// The same design written out straight: 32 buckets, the byte-sum hash,
+// doubly-linked chains walked inline with strcmp, one malloc per element,
+// new elements at the head. No list library and no visitor calls: the floor
+// for this design.
+struct Inline {
+    static constexpr const char *name = "inline-floor";
+    static constexpr bool can_remove = true;
+    struct Node {
+        Node *next, *prev;
+        char *key;
+        void *value;
+    };
+    Node *heads[32] = {};
+    ~Inline() {
+        for (Node *h : heads) {
+            while (h != nullptr) {
+                Node *n = h->next;
+                free(h);
+                h = n;
+            }
+        }
+    }
+    static unsigned bucket(const char *k) {
+        unsigned sum = 0;
+        for (auto *p = reinterpret_cast<const unsigned char *>(k); *p; ++p) sum += *p;
+        return sum & 31;
+    }
+    Node *find(Node *n, const char *k) {
+        for (; n != nullptr; n = n->next) {
+            if (strcmp(n->key, k) == 0) return n;
+        }
+        return nullptr;
+    }
+    void insert(Node *&head, char *k, void *v) {
+        auto *n = static_cast<Node *>(malloc(sizeof(Node)));
+        *n = {head, nullptr, k, v};
+        if (head != nullptr) head->prev = n;
+        head = n;
+    }
+    void add(char *k, void *v) {
+        Node *&h = heads[bucket(k)];
+        if (find(h, k) == nullptr) insert(h, k, v);
+    }
+    void set(char *k, void *v) {
+        Node *&h = heads[bucket(k)];
+        if (Node *n = find(h, k)) {
+            n->value = v;
+        } else {
+            insert(h, k, v);
+        }
+    }
+    void *get(char *k) {
+        Node *n = find(heads[bucket(k)], k);
+        return n != nullptr ? n->value : nullptr;
+    }
+    void del(char *k) {
+        Node *&h = heads[bucket(k)];
+        Node *n = find(h, k);
+        if (n == nullptr) return;
+        if (n->prev != nullptr) n->prev->next = n->next; else h = n->next;
+        if (n->next != nullptr) n->next->prev = n->prev;
+        free(n);
+    }
+};
+
+template <class Map>
+struct ViewMap {
+    static constexpr bool can_remove = true;
+    Map m;
+    void add(char *k, void *v) { m.try_emplace(std::string_view(k, strlen(k)), v); }
+    void set(char *k, void *v) { m.insert_or_assign(std::string_view(k, strlen(k)), v); }
+    void *get(char *k) {
+        auto it = m.find(std::string_view(k, strlen(k)));
+        return it != m.end() ? it->second : nullptr;
+    }
+    void del(char *k) { m.erase(std::string_view(k, strlen(k))); }
+};
+
+struct StdUnordered : ViewMap<std::unordered_map<std::string_view, void *>> {
+    static constexpr const char *name = "std::unordered_map";
+};
+struct BoostFlat : ViewMap<boost::unordered_flat_map<std::string_view, void *>> {
+    static constexpr const char *name = "boost::unordered_flat_map";
+};
+struct AbslFlat : ViewMap<absl::flat_hash_map<std::string_view, void *>> {
+    static constexpr const char *name = "absl::flat_hash_map";
+};
+
+struct GLib {
+    static constexpr const char *name = "GHashTable";
+    static constexpr bool can_remove = true;
+    GHashTable *t = g_hash_table_new(g_str_hash, g_str_equal);
+    ~GLib() { g_hash_table_destroy(t); }
+    void add(char *k, void *v) {
+        if (!g_hash_table_contains(t, k)) g_hash_table_insert(t, k, v);
+    }
+    void set(char *k, void *v) { g_hash_table_insert(t, k, v); }
+    void *get(char *k) { return g_hash_table_lookup(t, k); }
+    void del(char *k) { g_hash_table_remove(t, k); }
+};
+
+// glibc's hsearch_r: sized once at creation, and it cannot remove a key, so
+// it sits out the store-and-remove workload.
+struct Hsearch {
+    static constexpr const char *name = "hsearch_r";
+    static constexpr bool can_remove = false;
+    // Sized for the number of keys the next benchmark stores (at half load).
+    static inline size_t next_capacity = 4096;
+    hsearch_data h{};
+    Hsearch() { hcreate_r(next_capacity * 2, &h); }
+    ~Hsearch() { hdestroy_r(&h); }
+    ENTRY *enter(char *k, void *v, ACTION a) {
+        ENTRY in{k, v}, *out = nullptr;
+        hsearch_r(in, a, &out, &h);
+        return out;
+    }
+    void add(char *k, void *v) { enter(k, v, ENTER); }
+    void set(char *k, void *v) {
+        if (ENTRY *e = enter(k, v, ENTER)) e->data = v;
+    }
+    void *get(char *k) {
+        ENTRY *e = enter(k, nullptr, FIND);
+        return e != nullptr ? e->data : nullptr;
+    }
+    void del(char *) {}
+};
+
+struct Uthash {
+    static constexpr const char *name = "uthash";
+    static constexpr bool can_remove = true;
+    struct Item {
+        char *key;
+        void *value;
+        UT_hash_handle hh;
+    };
+    Item *head = nullptr;
+    ~Uthash() {
+        Item *it, *tmp;
+        HASH_ITER(hh, head, it, tmp) {
+            HASH_DEL(head, it);
+            free(it);
+        }
+    }
+    Item *find(char *k) {
+        Item *it = nullptr;
+        HASH_FIND_STR(head, k, it);
+        return it;
+    }
+    void add(char *k, void *v) {
+        if (find(k) != nullptr) return;
+        auto *it = static_cast<Item *>(malloc(sizeof(Item)));
+        it->key = k;
+        it->value = v;
+        HASH_ADD_KEYPTR(hh, head, it->key, strlen(it->key), it);
+    }
+    void set(char *k, void *v) {
+        if (Item *it = find(k)) {
+            it->value = v;
+        } else {
+            add(k, v);
+        }
+    }
+    void *get(char *k) {
+        Item *it = find(k);
+        return it != nullptr ? it->value : nullptr;
+    }
+    void del(char *k) {
+        if (Item *it = find(k)) {
+            HASH_DEL(head, it);
+            free(it);
+        }
+    }
+};
+
+}  // namespace bench

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Turn Google Benchmark JSON from vqhash_bench into tables and a chart.
+
+usage: bench_report.py RESULTS.json [MORE.json ...] OUTDIR
+
+Prints one Markdown table per workload and key length: ns/op for each map
+at each n, and vqhash's time divided by each peer's (below 1 means vqhash is
+faster). Writes OUTDIR/report.md and, for gnuplot, OUTDIR/WORKLOAD-lenL.dat.
+"""
+import json
+import re
+import sys
+from collections import defaultdict
+
+MAPS = ["vqhash", "inline-floor", "std::unordered_map", "boost::unordered_flat_map",
+        "absl::flat_hash_map", "GHashTable", "hsearch_r", "uthash"]
+WORKLOADS = [("lookup_hit", "lookup of present keys (second buffer)"),
+             ("lookup_miss", "lookup of absent keys"),
+             ("add_remove", "store new keys with add, then remove them (per operation)"),
+             ("overwrite", "overwrite present keys with set")]
+NS = [8, 32, 256, 4096]
+
+
+def main():
+    *results, outdir = sys.argv[1:]
+    data = {"benchmarks": [b for r in results for b in json.load(open(r))["benchmarks"]]}
+    ns_op = defaultdict(dict)     # (workload, len) -> {(map, n): ns}
+    memory = defaultdict(dict)    # map -> {n: bytes}
+    hashes = {}
+    for b in data["benchmarks"]:
+        name = b["name"]
+        m = re.match(r"(\w+)/(.+)/n:(\d+)/len:(\d+)", name)
+        if m:
+            work, mp, n, ln = m.group(1), m.group(2), int(m.group(3)), int(m.group(4))
+            if work == "memory":
+                memory[mp][n] = b["bytes_per_key"]
+            elif "items_per_second" in b:
+                ns_op[(work, ln)][(mp, n)] = 1e9 / b["items_per_second"]
+            continue
+        m = re.match(r"hash/(\w+)/len:(\d+)", name)
+        if m and "items_per_second" in b:
+            hashes[(m.group(1), int(m.group(2)))] = 1e9 / b["items_per_second"]
+
+    out = []
+    for work, title in WORKLOADS:
+        for ln in (16, 256):
+            table = ns_op.get((work, ln), {})
+            if not table:
+                continue
+            out.append(f"### {work}, {ln}-byte keys: {title}\n")
+            out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " | vqhash ÷ map |")
+            out.append("|---|" + "---:|" * len(NS) + "---|")
+            with open(f"{outdir}/{work}-len{ln}.dat", "w") as dat:
+                dat.write("n " + " ".join(f'"{m}"' for m in MAPS) + "\n")
+                for n in NS:
+                    dat.write(f"{n} " + " ".join(
+                        f"{table[(m, n)]:.2f}" if (m, n) in table else "NaN" for m in MAPS) + "\n")
+            present = {m for (w, _), t in ns_op.items() for (m, _) in t}
+            for mp in MAPS:
+                if not any((mp, n) in table for n in NS):
+                    if mp in present:
+                        out.append(f"| {mp} | " + " | ".join("—" for _ in NS) + " | cannot remove keys |")
+                    continue
+                cells = [f"{table[(mp, n)]:.1f}" if (mp, n) in table else "—" for n in NS]
+                ratios = [f"{table[('vqhash', n)] / table[(mp, n)]:.2f}"
+                          for n in NS if (mp, n) in table and ("vqhash", n) in table]
+                out.append(f"| {mp} | " + " | ".join(cells) + " | " + " / ".join(ratios) + " |")
+            out.append("")
+    if hashes:
+        out.append("### hash_func against strlen (ns per key)\n")
+        out.append("| key length | hash_func | strlen | ratio |")
+        out.append("|---:|---:|---:|---:|")
+        for ln in sorted({l for (_, l) in hashes}):
+            h, s = hashes.get(("hash_func", ln)), hashes.get(("strlen", ln))
+            if h and s:
+                out.append(f"| {ln} | {h:.1f} | {s:.1f} | {h / s:.2f} |")
+        out.append("")
+    if memory:
+        out.append("### heap per stored key (bytes, allocator statistics, 16-byte keys)\n")
+        out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " |")
+        out.append("|---|" + "---:|" * len(NS))
+        for mp in MAPS:
+            if mp in memory:
+                out.append(f"| {mp} | " + " | ".join(
+                    f"{memory[mp][n]:.1f}" if n in memory[mp] else "—" for n in NS) + " |")
+        out.append("")
+    text = "\n".join(out)
+    print(text)
+    open(f"{outdir}/report.md", "w").write(text + "\n")
+
+
+if __name__ == "__main__":
+    main()
