@@ -71,24 +71,15 @@ void fill(Map &m, const KeySet &ks) {
     }
 }
 
+// Lookups of present keys through second buffers, or of absent keys.
 template <class Map>
-void lookup_hit(benchmark::State &st, size_t n, size_t len) {
+void lookup(benchmark::State &st, size_t n, size_t len, bool present) {
     const KeySet &ks = keys(n, len);
     Map m;
     fill(m, ks);
+    const auto &probes = present ? ks.probes_p : ks.absent_p;
     for (auto _ : st) {
-        for (char *k : ks.probes_p) benchmark::DoNotOptimize(m.get(k));
-    }
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
-}
-
-template <class Map>
-void lookup_miss(benchmark::State &st, size_t n, size_t len) {
-    const KeySet &ks = keys(n, len);
-    Map m;
-    fill(m, ks);
-    for (auto _ : st) {
-        for (char *k : ks.absent_p) benchmark::DoNotOptimize(m.get(k));
+        for (char *k : probes) benchmark::DoNotOptimize(m.get(k));
     }
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
 }
@@ -155,8 +146,8 @@ void register_map() {
     for (size_t len : {16, 256}) {
         for (size_t n : {8, 32, 256, 4096}) {
             std::string tail = std::string("/") + Map::name + "/n:" + std::to_string(n) + "/len:" + std::to_string(len);
-            benchmark::RegisterBenchmark(("lookup_hit" + tail).c_str(), lookup_hit<Map>, n, len);
-            benchmark::RegisterBenchmark(("lookup_miss" + tail).c_str(), lookup_miss<Map>, n, len);
+            benchmark::RegisterBenchmark(("lookup_hit" + tail).c_str(), lookup<Map>, n, len, true);
+            benchmark::RegisterBenchmark(("lookup_miss" + tail).c_str(), lookup<Map>, n, len, false);
             if (Map::can_remove) {
                 benchmark::RegisterBenchmark(("add_remove" + tail).c_str(), add_remove<Map>, n, len);
             }
