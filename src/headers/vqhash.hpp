@@ -1,0 +1,126 @@
+// vqhash.hpp - a header-only C++ layer over the vqhash C functions.
+//
+// It adds no export and no state: vqhash::table<T> is a handle, as cheap to
+// copy as a pointer, and copies refer to the same table. It adds typed
+// values, const char* keys, and a read-only walk over the entries.
+//
+// Ownership is the C library's: keys and values are borrowed, never copied.
+// The key buffer of the first store of a key must stay valid and unchanged
+// while the key is in the table (an overwrite keeps that first pointer); a
+// value pointer is handed back exactly as stored. The table is never freed
+// (there is no destroy call), and one thread at a time may use it.
+//
+// The C functions take `char *` keys but never write through them, so this
+// layer takes `const char *`. Nothing here throws: a table made when the heap
+// is exhausted is not valid(), and a store that cannot allocate stores
+// nothing (see VQ_functions.h).
+#ifndef VQHASH_HPP
+#define VQHASH_HPP
+
+#include <cstddef>
+#include <iterator>
+
+#include "VQ_functions.h"
+
+namespace vqhash {
+
+template <class T>
+class table {
+public:
+    // One key and its value, as the table holds them.
+    struct entry {
+        const char *key;
+        T *value;
+    };
+
+    // Walks the entries bucket by bucket, each chain from its head. Any
+    // store or removal invalidates every iterator of the table.
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const entry *;
+        using reference = entry;
+
+        iterator() = default;
+        entry operator*() const { return {element_->key, static_cast<T *>(element_->value)}; }
+        iterator &operator++() {
+            element_ = static_cast<const VQ_hash_element *>(element_->JX_next);
+            settle();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const iterator &a, const iterator &b) { return a.element_ == b.element_; }
+        friend bool operator!=(const iterator &a, const iterator &b) { return !(a == b); }
+
+    private:
+        friend class table;
+        iterator(VQ_hash_table t, int bucket) : table_(t), bucket_(bucket) {
+            if (t != nullptr && bucket < VQ_BUCKET_COUNT) {
+                element_ = t[bucket];
+                settle();
+            }
+        }
+        // Moves on to the next non-empty bucket when the chain has ended.
+        void settle() {
+            while (element_ == nullptr && ++bucket_ < VQ_BUCKET_COUNT) {
+                element_ = table_[bucket_];
+            }
+        }
+        VQ_hash_table table_ = nullptr;
+        int bucket_ = VQ_BUCKET_COUNT;
+        const VQ_hash_element *element_ = nullptr;
+    };
+
+    // A new, empty table; not valid() when the heap is exhausted.
+    table() noexcept : t_(VQ_new_table()) {}
+    // Wraps an existing handle, which stays shared with whoever else has it.
+    explicit table(VQ_hash_table handle) noexcept : t_(handle) {}
+
+    bool valid() const noexcept { return t_ != nullptr; }
+    VQ_hash_table handle() const noexcept { return t_; }
+
+    // Stores value under key, overwriting; the first key pointer is kept.
+    // @pre valid(); key is not null.
+    void set(const char *key, T *value) const noexcept { VQ_set(t_, mutable_key(key), as_char(value)); }
+    // Stores value under key only when key is absent. @pre valid(); key is not null.
+    void add(const char *key, T *value) const noexcept { VQ_add(t_, mutable_key(key), as_char(value)); }
+    // The value stored under key, or null (absent, or stored as null).
+    // @pre valid(); key is not null.
+    T *get(const char *key) const noexcept { return static_cast<T *>(VQ_get(t_, mutable_key(key))); }
+    // Removes key; an absent key changes nothing. @pre valid(); key is not null.
+    void remove(const char *key) const noexcept { VQ_del(t_, mutable_key(key)); }
+
+    // The bucket key falls in, 0 to 31. @pre key is not null.
+    static int bucket(const char *key) noexcept { return hash_func(mutable_key(key)); }
+
+    // Entries, by walking every chain: linear in the number of keys.
+    iterator begin() const noexcept { return iterator(t_, 0); }
+    iterator end() const noexcept { return iterator(); }
+    std::size_t size() const noexcept {
+        std::size_t n = 0;
+        for (auto it = begin(); it != end(); ++it) {
+            ++n;
+        }
+        return n;
+    }
+    bool empty() const noexcept { return begin() == end(); }
+
+private:
+    // The C interface is written with `char *`, but never writes through a key.
+    static char *mutable_key(const char *key) noexcept { return const_cast<char *>(key); }
+    static char *as_char(T *value) noexcept {
+        return static_cast<char *>(const_cast<void *>(static_cast<const void *>(value)));
+    }
+
+    VQ_hash_table t_;
+};
+
+}  // namespace vqhash
+
+#endif  // VQHASH_HPP

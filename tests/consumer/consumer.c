@@ -1,0 +1,20 @@
+/* A C program that takes the installed library through pkg-config:
+ *   cc consumer.c $(pkg-config --cflags --libs vqhash jxlist) */
+#include <stdio.h>
+
+#include <VQ_functions.h>
+
+int main(void) {
+    VQ_hash_table t = VQ_new_table();
+    char key[] = "installed";
+    int v = 7;
+    if (t == NULL) {
+        return 1;
+    }
+    VQ_set(t, key, (char *)&v);
+    int ok = VQ_get(t, "installed") == &v;
+    VQ_del(t, key);
+    ok = ok && VQ_get(t, key) == NULL;
+    printf("pkg-config consumer: %s\n", ok ? "ok" : "FAILED");
+    return ok ? 0 : 1;
+}

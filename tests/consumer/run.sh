@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs one consumer against an installed tree.
+#   run.sh pkgconfig|cmake|own PREFIX WORKDIR
+# PREFIX is the install prefix (/usr for the Debian packages).
+set -euo pipefail
+mode="$1" prefix="$2" work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+mkdir -p "$work"
+pcdir="$(dirname "$(find "$prefix"/lib* -name vqhash.pc -path '*pkgconfig*' 2>/dev/null | head -n 1)")"
+export PKG_CONFIG_PATH="$pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+libdir="$(pkg-config --variable=libdir vqhash)"
+cc="${CC:-cc}"
+case "$mode" in
+  pkgconfig)
+    # shellcheck disable=SC2046
+    "$cc" -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$work/consumer" \
+      $(pkg-config --cflags --libs vqhash jxlist) -Wl,-rpath,"$libdir"
+    "$work/consumer" ;;
+  own)
+    # shellcheck disable=SC2046
+    "$cc" -std=c11 -Wall -Wextra -Werror "$here/own_list.c" -o "$work/own_list" \
+      $(pkg-config --cflags --libs vqhash) -Wl,-rpath,"$libdir"
+    "$work/own_list" ;;
+  cmake)
+    cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake --build "$work/cmake" >/dev/null
+    "$work/cmake/consumer" ;;
+  *) echo "usage: run.sh pkgconfig|cmake|own PREFIX WORKDIR" >&2; exit 2 ;;
+esac
