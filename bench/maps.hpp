@@ -102,7 +102,10 @@ struct Inline {
         Node *&h = heads[bucket(k)];
         Node *n = find(h, k);
         if (n == nullptr) return;
-        if (n->prev != nullptr) n->prev->next = n->next; else h = n->next;
+        if (n->prev != nullptr)
+            n->prev->next = n->next;
+        else
+            h = n->next;
         if (n->next != nullptr) n->next->prev = n->prev;
         free(n);
     }

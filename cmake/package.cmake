@@ -17,6 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvqhash1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.14)")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "String-keyed hash table with a C ABI (runtime)
  libvqhash.so.1, a hash table keyed by NUL-terminated strings with 32
  fixed buckets, and libjxlist.so.1, the list library it walks its chains with.")

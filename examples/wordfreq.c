@@ -26,9 +26,9 @@
 enum { TOP_WORDS = 12 };
 
 static const char *const stop_words[] = {
-    "a", "an", "and", "are", "as", "at", "be", "but", "by", "for", "from", "had", "has", "have", "he",
-    "her", "his", "i", "in", "is", "it", "its", "of", "on", "or", "she", "so", "that", "the", "their",
-    "them", "then", "there", "they", "this", "to", "was", "were", "with", "you",
+    "a",   "an",    "and",  "are",  "as",    "at",   "be",   "but", "by",  "for",  "from", "had", "has", "have",
+    "he",  "her",   "his",  "i",    "in",    "is",   "it",   "its", "of",  "on",   "or",   "she", "so",  "that",
+    "the", "their", "them", "then", "there", "they", "this", "to",  "was", "were", "with", "you",
 };
 
 /* The whole of a file as one NUL-terminated buffer, or null on error. */

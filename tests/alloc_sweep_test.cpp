@@ -31,13 +31,13 @@ struct Step {
 // heads and tails, and keys stored again after removal.
 const std::vector<Step> kScript = [] {
     std::vector<Step> s = {
-        {Op::NewTable, 0, nullptr, 0}, {Op::NewTable, 1, nullptr, 0},
-        {Op::Set, 0, "ab", 1},         {Op::Set, 0, "ba", 2},          {Op::Add, 0, "a", 3},
-        {Op::Add, 0, "A", 4},          {Op::Set, 0, "", 5},            {Op::Set, 0, "\xff", 6},
-        {Op::Set, 1, "ab", 7},         {Op::Add, 1, "alpha", 8},       {Op::Set, 0, "ab", 9},
-        {Op::Add, 0, "ba", 10},        {Op::Get, 0, "ab", 0},          {Op::Del, 0, "ba", 0},
-        {Op::Del, 0, "a", 0},          {Op::Add, 0, "ba", 11},         {Op::Set, 1, "key", 12},
-        {Op::Del, 1, "ab", 0},         {Op::Add, 1, "ab", 13},         {Op::Del, 0, "missing", 0},
+        {Op::NewTable, 0, nullptr, 0}, {Op::NewTable, 1, nullptr, 0}, {Op::Set, 0, "ab", 1},
+        {Op::Set, 0, "ba", 2},         {Op::Add, 0, "a", 3},          {Op::Add, 0, "A", 4},
+        {Op::Set, 0, "", 5},           {Op::Set, 0, "\xff", 6},       {Op::Set, 1, "ab", 7},
+        {Op::Add, 1, "alpha", 8},      {Op::Set, 0, "ab", 9},         {Op::Add, 0, "ba", 10},
+        {Op::Get, 0, "ab", 0},         {Op::Del, 0, "ba", 0},         {Op::Del, 0, "a", 0},
+        {Op::Add, 0, "ba", 11},        {Op::Set, 1, "key", 12},       {Op::Del, 1, "ab", 0},
+        {Op::Add, 1, "ab", 13},        {Op::Del, 0, "missing", 0},
     };
     static const char *more[] = {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "0k", "1k", "2k", "3k"};
     for (int i = 0; i < 12; ++i) s.push_back({i % 3 == 0 ? Op::Set : Op::Add, i % 2, more[i], 20 + i});

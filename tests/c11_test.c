@@ -12,12 +12,12 @@ _Static_assert(sizeof(VQ_hash_element) == 4 * sizeof(void *), "element layout");
 _Static_assert(sizeof(iterator_data) == 3 * sizeof(void *), "record layout");
 
 static int failures = 0;
-#define CHECK(cond)                                                        \
-    do {                                                                   \
-        if (!(cond)) {                                                     \
+#define CHECK(cond)                                                                  \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
             fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                    \
-        }                                                                  \
+            ++failures;                                                              \
+        }                                                                            \
     } while (0)
 
 int main(void) {

@@ -2,8 +2,8 @@
 // that fails on demand and counts blocks, and with libjxlist.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "vqhash.hpp"
 #include "support/table_check.hpp"
+#include "vqhash.hpp"
 
 namespace {
 

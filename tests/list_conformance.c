@@ -67,9 +67,9 @@ static int sound(struct node *head, const int *ids, int n) {
 struct walk {
     int visited[16];
     int count;
-    int stop_at;   /* answer -1 at this id, else 0 */
-    int drop_at;   /* drop the node with this id when visited */
-    int drop_all;  /* drop every node visited */
+    int stop_at;  /* answer -1 at this id, else 0 */
+    int drop_at;  /* drop the node with this id when visited */
+    int drop_all; /* drop every node visited */
     int drop_answer;
     void *expected_data;
     int data_ok;

@@ -71,9 +71,13 @@ TEST(HashFunc, GivesTheDocumentedBuckets) {
         int bucket;
     };
     const Case cases[] = {
-        {"", 0},       {"a", 1},        {"A", 1},          {"ab", 3},         {"ba", 3},
-        {"key", 9},    {"alpha", 6},    {"\xFF", 31},      {"\xC3\xA9", 12},  {"\x80", 0},
-        {"\x7F", 31},  {"\x80\x80", 0}, {"\x81", 1},       {"hello world", reference_bucket("hello world")},
+        {"", 0},          {"a", 1},
+        {"A", 1},         {"ab", 3},
+        {"ba", 3},        {"key", 9},
+        {"alpha", 6},     {"\xFF", 31},
+        {"\xC3\xA9", 12}, {"\x80", 0},
+        {"\x7F", 31},     {"\x80\x80", 0},
+        {"\x81", 1},      {"hello world", reference_bucket("hello world")},
     };
     for (const auto &c : cases) {
         Key k(c.key);

@@ -11,9 +11,9 @@
 
 namespace {
 
-struct node {
-    node *JX_next;
-    node *JX_prev;
+struct jx_node {
+    jx_node *JX_next;
+    jx_node *JX_prev;
 };
 
 }  // namespace
@@ -23,9 +23,9 @@ extern "C" {
 __attribute__((visibility("default"))) void JX_iterate(void *list, void *data, JX_visitor visitor) {
     // The next link is read before the visit, so a visitor may drop (and so
     // free) the node it is handed. The walk stops at the first match.
-    node *n = static_cast<node *>(list);
+    jx_node *n = static_cast<jx_node *>(list);
     while (n != nullptr) {
-        node *next = n->JX_next;
+        jx_node *next = n->JX_next;
         if (visitor(n, data) == -1) {
             return;
         }
@@ -33,10 +33,10 @@ __attribute__((visibility("default"))) void JX_iterate(void *list, void *data, J
     }
 }
 
-__attribute__((visibility("default"))) int JX_drop(void *target) {
-    node *n = static_cast<node *>(target);
-    node *next = n->JX_next;
-    node *prev = n->JX_prev;
+__attribute__((visibility("default"))) int JX_drop(void *node) {
+    jx_node *n = static_cast<jx_node *>(node);
+    jx_node *next = n->JX_next;
+    jx_node *prev = n->JX_prev;
     free(n);
     if (next == nullptr && prev == nullptr) {
         return -1;  // it was alone: the chain is now empty

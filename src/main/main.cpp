@@ -77,7 +77,7 @@ inline unsigned exact_sum(const unsigned char *p, size_t len) {
     __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     size_t i = 0;
     for (; i + 64 <= len; i += 64) {
-        for (int j = 0; j < 4; ++j) {
+        for (size_t j = 0; j < 4; ++j) {
             acc[j] = _mm_add_epi8(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16 * j)));
         }
     }

@@ -23,8 +23,8 @@ void JX_iterate(void *list, void *data, JX_visitor visitor) {
     }
 }
 
-int JX_drop(void *target) {
-    struct node *n = target;
+int JX_drop(void *node) {
+    struct node *n = node;
     int alone = n->JX_next == NULL && n->JX_prev == NULL;
     if (n->JX_prev != NULL) n->JX_prev->JX_next = n->JX_next;
     if (n->JX_next != NULL) n->JX_next->JX_prev = n->JX_prev;

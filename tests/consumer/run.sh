@@ -6,7 +6,7 @@ set -euo pipefail
 mode="$1" prefix="$2" work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$work"
-pcdir="$(dirname "$(find "$prefix"/lib* -name vqhash.pc -path '*pkgconfig*' 2>/dev/null | head -n 1)")"
+pcdir="$(dirname "$(find "$prefix"/lib* -maxdepth 3 -name vqhash.pc -path '*pkgconfig*' 2>/dev/null | head -n 1)")"
 export PKG_CONFIG_PATH="$pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
 libdir="$(pkg-config --variable=libdir vqhash)"
 cc="${CC:-cc}"

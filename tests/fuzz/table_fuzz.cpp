@@ -85,7 +85,7 @@ void check_table(VQ_hash_table table, const std::unordered_map<std::string, Stor
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     static int values[8];
-    std::deque<std::string> buffers;                   // every key buffer, alive to the end
+    std::deque<std::string> buffers;                    // every key buffer, alive to the end
     std::unordered_map<std::string, char *> canonical;  // one reused buffer per text
     VQ_hash_table tables[kTables];
     std::unordered_map<std::string, Stored> models[kTables];
@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             case 7: {  // seek or set called directly on one of the table's elements
                 auto all = vqtest::entries(table);
                 if (all.empty()) break;
-                auto *e = const_cast<VQ_hash_element *>(
-                    all[in.ConsumeIntegralInRange<size_t>(0, all.size() - 1)].element);
+                auto *e =
+                    const_cast<VQ_hash_element *>(all[in.ConsumeIntegralInRange<size_t>(0, all.size() - 1)].element);
                 bool match = text == e->key;
                 void *old = e->value;
                 iterator_data record = {0, key, value};

@@ -53,9 +53,9 @@ extern "C" void JX_iterate(void *list, void *data, JX_visitor visitor) {
     }
 }
 
-extern "C" int JX_drop(void *target) {
+extern "C" int JX_drop(void *target_node) {
     ++g_counters.drops;
-    node *n = static_cast<node *>(target);
+    node *n = static_cast<node *>(target_node);
     node *next = n->JX_next;
     node *prev = n->JX_prev;
     int answer = -1;
