@@ -14,7 +14,9 @@ struct node {
 };
 
 alt_list::Counters g_counters;
-std::vector<void *> g_dropped;
+// Never destroyed, so that dropped nodes stay reachable for leak checkers
+// until the program has ended.
+std::vector<void *> &g_dropped = *new std::vector<void *>;
 
 }  // namespace
 
