@@ -27,6 +27,12 @@ def main():
     ns_op = defaultdict(dict)     # (workload, len) -> {(map, n): ns}
     memory = defaultdict(dict)    # map -> {n: bytes}
     hashes = {}
+    # Where a case was repeated, only its median counts.
+    medians = {b["run_name"] for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
+    data["benchmarks"] = [dict(b, name=b["run_name"]) if b.get("aggregate_name") == "median" else b
+                          for b in data["benchmarks"]
+                          if b.get("aggregate_name") == "median"
+                          or (b.get("run_type") != "aggregate" and b.get("run_name", b["name"]) not in medians)]
     for b in data["benchmarks"]:
         name = b["name"]
         m = re.match(r"(\w+)/(.+)/n:(\d+)/len:(\d+)", name)

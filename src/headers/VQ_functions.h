@@ -14,7 +14,13 @@
  *    value.
  *  - The table allocates its bucket array and each element from malloc() and
  *    frees nothing; a table lives until the process ends. A removed element
- *    is handed to JX_drop, which may free it (libjxlist does).
+ *    is handed to JX_drop, which may free it. libjxlist does, and since
+ *    every element is a malloc() block of its own, removing keys through
+ *    libjxlist leaks nothing.
+ *
+ * List library: the table calls JX_iterate and JX_drop (JX_functions.h),
+ * found by name in the loading process; link libjxlist or define them
+ * yourself (see docs/list-library.md for the contract).
  *
  * Preconditions, for every function below: table is a handle from
  * VQ_new_table, and no table or key argument is null. Nothing is checked and

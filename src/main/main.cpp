@@ -18,6 +18,23 @@
 #include "JX_functions.h"
 #include "VQ_functions.h"
 
+// The block-at-a-time hash reads aligned blocks around the key, which
+// AddressSanitizer would report. The attribute is applied only in such
+// builds, since it also stops the hash from being inlined into its callers;
+// elsewhere the hash is always inlined, as it is on every operation's path.
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_NO_ASAN __attribute__((no_sanitize_address))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_NO_ASAN __attribute__((no_sanitize_address))
+#endif
+#endif
+#ifdef VQ_NO_ASAN
+#define VQ_HASH_ATTRIBUTES VQ_NO_ASAN
+#else
+#define VQ_HASH_ATTRIBUTES __attribute__((always_inline))
+#endif
+
 #define VQ_LOCAL_ALIAS(name) __attribute__((alias(#name), visibility("hidden")))
 
 extern "C" {
@@ -45,7 +62,7 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // aligned 16-byte load never crosses a page boundary, so it cannot fault even
 // where it reaches before the key's first byte or past its NUL; the lanes
 // outside the key are masked off before they are added. AddressSanitizer
-// would report those reads, hence no_sanitize; for valgrind they are aligned
+// would report those reads, hence VQ_NO_ASAN; for valgrind they are aligned
 // partial loads whose outside lanes are never used. Only a block that holds
 // at least one byte of the key is ever read.
 //
@@ -93,7 +110,7 @@ inline unsigned exact_sum(const unsigned char *p, size_t len) {
 
 constexpr int kOnePassBlocks = 4;
 
-__attribute__((no_sanitize_address)) inline unsigned bucket_of(const char *key) {
+VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     const __m128i zero = _mm_setzero_si128();
     const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
     const auto *block = reinterpret_cast<const __m128i *>(key - offset);

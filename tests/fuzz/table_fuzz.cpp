@@ -178,14 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 break;
             }
         }
-        // The table touched is checked after every step; the others, which
-        // no step of theirs changed, every few steps and at the end.
-        check_table(table, model);
-        if (g_operations % 16 == 0) {
-            for (int t = 0; t < kTables; ++t) check_table(tables[t], models[t]);
-        }
+        for (int t = 0; t < kTables; ++t) check_table(tables[t], models[t]);
     }
-    for (int t = 0; t < kTables; ++t) check_table(tables[t], models[t]);
 
     for (auto &t : tables) {
         vqtest::release(t);
