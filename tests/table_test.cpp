@@ -316,6 +316,16 @@ TEST_F(Table, HighBytesAndLongKeysAreOrdinaryKeys) {
     EXPECT_EQ(VQ_get(table, lng.get()), &v[3]);
     EXPECT_NE(table[12], nullptr);
     EXPECT_NE(table[31], nullptr);
+    // A long key through every other operation, and a second long key that
+    // differs from it only in its last byte.
+    Key lng2(std::string(4999, 'q') + "r"), probe(std::string(5000, 'q'));
+    VQ_add(table, lng2.get(), as_value(&v[0]));
+    VQ_add(table, probe.get(), as_value(&v[1]));
+    EXPECT_EQ(VQ_get(table, lng.get()), &v[3]);
+    EXPECT_EQ(VQ_get(table, lng2.get()), &v[0]);
+    VQ_del(table, probe.get());
+    EXPECT_EQ(VQ_get(table, lng.get()), nullptr);
+    EXPECT_EQ(VQ_get(table, lng2.get()), &v[0]);
 }
 
 // ------------------------------------------------------------------ removal
