@@ -127,7 +127,9 @@ VQ_API int set(void *operand, void *seek_data) VQ_NONNULL(1, 2);
 
 /* del - remove: hands the element to JX_drop, and sets exists to 1 when the
  * drop answers -1 (the chain is now empty). The element may be freed by the
- * drop and must not be used afterwards. */
+ * drop and must not be used afterwards. Called directly on an element of a
+ * table, it unlinks the element from its chain but cannot update the
+ * table's bucket head: remove a table's keys with VQ_del. */
 VQ_API int del(void *operand, void *seek_data) VQ_NONNULL(1, 2);
 
 #ifdef __cplusplus
