@@ -108,11 +108,11 @@ TEST(HashFunc, MatchesTheSignedByteSumForEveryByteAndRandomKeys) {
 // blocks, so that each way through a block-at-a-time hash is taken.
 TEST(HashFunc, IsExactAtEveryAlignmentAndLength) {
     std::mt19937 rng(9);
-    std::string text(300, 'x');
+    std::string text(400, 'x');
     for (auto &c : text) c = static_cast<char>(1 + rng() % 255);
     alignas(64) static char buf[512];
     for (size_t offset = 0; offset < 64; ++offset) {
-        for (size_t len = 0; len <= 160; ++len) {
+        for (size_t len = 0; len <= 400; ++len) {
             memset(buf, 0x55, sizeof buf);
             memcpy(buf + offset, text.data(), len);
             buf[offset + len] = '\0';

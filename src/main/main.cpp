@@ -2,18 +2,25 @@
 //
 // Built without the C++ runtime: no exceptions, no RTTI, no static objects,
 // nothing from libstdc++. The only calls out are to the C library (malloc,
-// strcmp) and to the list library's JX_iterate and JX_drop, which the
-// loading process provides.
+// strcmp, strlen, and its record of the processor's features) and to the
+// list library's JX_iterate and JX_drop, which the loading process provides.
 //
 // Internal calls go through hidden aliases (vq_local_*) of the exported
 // functions, so they bind to this library's own code even when the program
 // that loads it defines a `set`, `del`, `seek` or `hash_func` of its own.
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+// The C library's view of the processor (CPU_FEATURE_ACTIVE). The header is
+// written for C and spells its boolean type _Bool.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
 
 #include "JX_functions.h"
 #include "VQ_functions.h"
@@ -67,7 +74,8 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // at least one byte of the key is ever read.
 //
 // Past the first few blocks, the rest of a long key is measured with the C
-// library's strlen and summed over exactly its bytes, four blocks at a time.
+// library's strlen and summed over exactly its bytes, 64 bytes at a time, or
+// 128 with AVX2 where the processor has it.
 alignas(16) constexpr unsigned char kLaneWindow[48] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
@@ -108,6 +116,32 @@ inline unsigned exact_sum(const unsigned char *p, size_t len) {
     return sum;
 }
 
+// The same with 32-byte AVX2 loads, for long runs on processors that have
+// AVX2. Which processor this is comes from the C library, which learned it
+// when the process started: nothing is probed or kept here.
+__attribute__((target("avx2"))) unsigned exact_sum_avx2(const unsigned char *p, size_t len) {
+    __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    size_t i = 0;
+    for (; i + 128 <= len; i += 128) {
+        for (size_t j = 0; j < 4; ++j) {
+            acc[j] = _mm256_add_epi8(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 32 * j)));
+        }
+    }
+    __m256i all = _mm256_add_epi8(_mm256_add_epi8(acc[0], acc[1]), _mm256_add_epi8(acc[2], acc[3]));
+    __m128i half = _mm_add_epi8(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+    return lane_total(half) + exact_sum(p + i, len - i);
+}
+
+// Runs shorter than this are not worth the check.
+constexpr size_t kWideRun = 256;
+
+inline unsigned long_run_sum(const unsigned char *p, size_t len) {
+    if (len >= kWideRun && CPU_FEATURE_ACTIVE(AVX2)) {
+        return exact_sum_avx2(p, len);
+    }
+    return exact_sum(p, len);
+}
+
 constexpr int kOnePassBlocks = 4;
 
 VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
@@ -125,7 +159,7 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
         if (n == kOnePassBlocks) {
             // A long key: the rest starts at the next block.
             const auto *rest = reinterpret_cast<const unsigned char *>(block + 1);
-            return (lane_total(acc) + exact_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) &
+            return (lane_total(acc) + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) &
                    (VQ_BUCKET_COUNT - 1u);
         }
         v = _mm_load_si128(++block);
