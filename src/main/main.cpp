@@ -293,15 +293,16 @@ void VQ_del(VQ_hash_table table, char *key) {
     VQ_hash_element **slot = &table[bucket_of(key)];
     VQ_hash_element *head = *slot;
     // The drop may free the element it removes, so whatever is needed of the
-    // head is read before the walk: whether it holds the key, and what
-    // follows it.
-    bool head_goes = head != nullptr && same_key(head->key, key);
+    // head is read before the walk: its key pointer (the key text is the
+    // caller's and outlives the call) and what follows it. Whether the head
+    // held the key is asked only when the chain did not become empty.
+    char *head_key = head != nullptr ? head->key : nullptr;
     VQ_hash_element *after_head = head != nullptr ? static_cast<VQ_hash_element *>(head->JX_next) : nullptr;
     iterator_data data = {0, key, nullptr};
     JX_iterate(head, &data, vq_local_del);
     if (data.exists == 1) {
         *slot = nullptr;  // the drop emptied the chain
-    } else if (head_goes) {
+    } else if (head_key != nullptr && same_key(head_key, key)) {
         *slot = after_head;  // the head went; its successor now leads
     }
 }
