@@ -55,13 +55,7 @@ protected:
     VQ_hash_table table = nullptr;
 };
 
-int reference_bucket(const std::string &key) {
-    int64_t sum = 0;
-    for (char c : key) {
-        sum += static_cast<signed char>(c);
-    }
-    return static_cast<int>(((sum % 32) + 32) % 32);
-}
+using vqtest::reference_bucket;
 
 // ---------------------------------------------------------------- hash_func
 

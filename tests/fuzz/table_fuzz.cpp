@@ -47,12 +47,6 @@ struct Report {
     }
 } g_report;
 
-int reference_bucket(const std::string &key) {
-    int64_t sum = 0;
-    for (char c : key) sum += static_cast<signed char>(c);
-    return static_cast<int>(((sum % 32) + 32) % 32);
-}
-
 [[noreturn]] void diverged(const char *what, const std::string &key) {
     std::string shown;
     for (unsigned char c : key) {
@@ -140,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 model.erase(text);
                 break;
             case 5:  // the hash
-                if (hash_func(key) != reference_bucket(text)) diverged("hash_func", text);
+                if (hash_func(key) != vqtest::reference_bucket(text)) diverged("hash_func", text);
                 break;
             case 6:
             case 7: {  // seek or set called directly on one of the table's elements

@@ -2,6 +2,7 @@
 // unit tests, the allocation-failure sweep and the fuzzer.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,14 @@
 #include "VQ_functions.h"
 
 namespace vqtest {
+
+// The bucket a key belongs in, computed the slow and obvious way: the signed
+// byte sum, reduced to 0..31.
+inline int reference_bucket(const std::string &key) {
+    int64_t sum = 0;
+    for (char c : key) sum += static_cast<signed char>(c);
+    return static_cast<int>(((sum % 32) + 32) % 32);
+}
 
 struct Entry {
     const VQ_hash_element *element;
