@@ -47,6 +47,8 @@ def main():
         if m and "items_per_second" in b:
             hashes[(m.group(1), int(m.group(2)))] = 1e9 / b["items_per_second"]
 
+    # Maps that ran in any workload: a map missing from one of them sat it out.
+    present = {mp for table in ns_op.values() for (mp, _) in table}
     out = []
     for work, title in WORKLOADS:
         for ln in (16, 256):
@@ -61,7 +63,6 @@ def main():
                 for n in NS:
                     dat.write(f"{n} " + " ".join(
                         f"{table[(m, n)]:.2f}" if (m, n) in table else "NaN" for m in MAPS) + "\n")
-            present = {m for (w, _), t in ns_op.items() for (m, _) in t}
             for mp in MAPS:
                 if not any((mp, n) in table for n in NS):
                     if mp in present:
