@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "VQ_functions.h"
 #include "support/failing_malloc.hpp"
+#include "support/model.hpp"
 #include "support/table_check.hpp"
 
 namespace {
@@ -47,23 +47,16 @@ const std::vector<Step> kScript = [] {
 
 int g_values[64];
 
-struct Model {
-    std::map<std::string, std::pair<void *, const char *>> entries;
-};
+using vqtest::Model;
 
-// Compares a table with its model; returns a fault or "".
+// Compares a table with its model, and reads every key back through another
+// buffer; returns a fault or "".
 std::string compare(VQ_hash_table t, const Model &m) {
-    std::string fault = vqtest::chain_fault(t);
+    std::string fault = m.fault_in(t);
     if (!fault.empty()) return fault;
-    auto all = vqtest::entries(t);
-    if (all.size() != m.entries.size()) return "entry count differs";
-    for (auto &[text, stored] : m.entries) {
-        std::string probe = text;  // read back through another buffer
-        if (VQ_get(t, probe.data()) != stored.first) return "key '" + text + "' reads another value";
-    }
-    for (auto &e : all) {
-        auto it = m.entries.find(e.element->key);
-        if (it == m.entries.end() || it->second.second != e.element->key) return "key pointer differs";
+    for (auto &[text, stored] : m.entries()) {
+        std::string probe = text;
+        if (VQ_get(t, probe.data()) != stored.value) return "key '" + text + "' reads another value";
     }
     return {};
 }
@@ -126,16 +119,11 @@ size_t run_script(size_t fail_at, bool persistent) {
             }
         } else if (t != nullptr) {
             if (s.op == Op::Set) {
-                auto it = m.entries.find(key);
-                if (it != m.entries.end()) {
-                    it->second.first = value;
-                } else {
-                    m.entries[key] = {value, key};
-                }
+                m.set(key, key, value);
             } else if (s.op == Op::Add) {
-                m.entries.try_emplace(key, value, key);
+                m.add(key, key, value);
             } else if (s.op == Op::Del) {
-                m.entries.erase(key);
+                m.del(key);
             }
         }
         for (int k = 0; k < 2; ++k) {

@@ -72,8 +72,9 @@ TEST_F(AltList, DroppedElementsAreHandedOverNotFreed) {
     EXPECT_EQ(table[3]->JX_prev, nullptr);
 }
 
-// The drop answers 1, 2 or 3 for a longer chain; the table must treat all of
-// them as "nodes remain" and move the head only when the head went.
+// The drop answers something other than -1 for a longer chain (1, 2, 3, or
+// -2, -3, INT_MIN); the table must treat every such answer as "nodes
+// remain" and move the head only when the head went.
 TEST_F(AltList, EveryOtherDropAnswerMeansTheChainRemains) {
     for (char *victim : {a22, ba, ab}) {  // head, middle, tail of a22, ba, ab
         VQ_hash_table t = VQ_new_table();

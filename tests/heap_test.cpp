@@ -99,7 +99,7 @@ TEST(HeapUse, OneBlockPerTableAndPerKeyAndNoneForOverwrites) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(failing_malloc::live_blocks() - base, 1);
     std::vector<std::string> keys;
-    for (int i = 0; i < 1000; ++i) keys.push_back("key" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) keys.push_back(vqtest::numbered("key", static_cast<unsigned>(i)));
     base = failing_malloc::live_blocks();
     for (auto &k : keys) VQ_add(t, k.data(), k.data());
     EXPECT_EQ(failing_malloc::live_blocks() - base, 1000);
@@ -116,7 +116,7 @@ TEST(HeapUse, OneBlockPerTableAndPerKeyAndNoneForOverwrites) {
 // is back to the tables alone.
 TEST(HeapUse, ChurnLeavesOnlyTheTables) {
     std::vector<std::string> keys;
-    for (int i = 0; i < 4096; ++i) keys.push_back("churn-" + std::to_string(i * 2654435761u));
+    for (int i = 0; i < 4096; ++i) keys.push_back(vqtest::numbered("churn-", i * 2654435761u));
     long base = failing_malloc::live_blocks();
     VQ_hash_table tables[2] = {VQ_new_table(), VQ_new_table()};
     ASSERT_NE(tables[0], nullptr);

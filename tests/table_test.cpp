@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "VQ_functions.h"
 #include "support/list_variant.hpp"
+#include "support/model.hpp"
 #include "support/table_check.hpp"
 
 namespace {
@@ -99,19 +99,24 @@ TEST(HashFunc, MatchesTheSignedByteSumForEveryByteAndRandomKeys) {
 }
 
 // Every alignment of the key's first byte and every length up to a few
-// blocks, so that each way through a block-at-a-time hash is taken.
+// blocks, so that each way through a block-at-a-time hash is taken. The bytes
+// around the key are zero in one pass (a hash that looked for the NUL before
+// the key would stop there) and non-zero in the others (a hash that added
+// bytes outside the key would be off).
 TEST(HashFunc, IsExactAtEveryAlignmentAndLength) {
     std::mt19937 rng(9);
     std::string text(400, 'x');
     for (auto &c : text) c = static_cast<char>(1 + rng() % 255);
     alignas(64) static char buf[512];
-    for (size_t offset = 0; offset < 64; ++offset) {
-        for (size_t len = 0; len <= 400; ++len) {
-            memset(buf, 0x55, sizeof buf);
-            memcpy(buf + offset, text.data(), len);
-            buf[offset + len] = '\0';
-            ASSERT_EQ(hash_func(buf + offset), reference_bucket(text.substr(0, len)))
-                << "offset " << offset << ", length " << len;
+    for (int fill : {0x00, 0x55, 0xff}) {
+        for (size_t offset = 0; offset < 64; ++offset) {
+            for (size_t len = 0; len <= 400; ++len) {
+                memset(buf, fill, sizeof buf);
+                memcpy(buf + offset, text.data(), len);
+                buf[offset + len] = '\0';
+                ASSERT_EQ(hash_func(buf + offset), reference_bucket(text.substr(0, len)))
+                    << "fill " << fill << ", offset " << offset << ", length " << len;
+            }
         }
     }
 }
@@ -277,7 +282,7 @@ TEST_F(Table, ManyKeysInOneBucketEachAnswerTheirOwnValue) {
     // "k<i>" plus one byte that brings its byte sum to 5 mod 32.
     std::vector<Key> keys;
     for (int i = 0; i < 300; ++i) {
-        std::string s = "k" + std::to_string(i);
+        std::string s = vqtest::numbered("k", static_cast<unsigned>(i));
         int pad = (5 - reference_bucket(s) + 32) % 32;
         s.push_back(static_cast<char>(pad == 0 ? 32 : pad));
         keys.emplace_back(s);
@@ -386,7 +391,7 @@ TEST_F(Table, RemovingAnyPositionOfAChainKeepsTheRest) {
 TEST_F(Table, RemovingEveryKeyEmptiesEveryBucket) {
     std::vector<Key> keys;
     for (int i = 0; i < 500; ++i) {
-        keys.emplace_back("w" + std::to_string(i * 7919));
+        keys.emplace_back(vqtest::numbered("w", static_cast<unsigned>(i * 7919)));
     }
     for (auto &k : keys) {
         VQ_set(table, k.get(), k.get());
@@ -456,7 +461,7 @@ TEST(Visitors, DelDropsTheElementAndFlagsAnEmptiedChain) {
 
 TEST_F(Table, RandomOperationsAgreeWithAMap) {
     // Few short keys over a few letters, so that chains collide and keys
-    // repeat; every step is checked against std::map.
+    // repeat; every step is checked against the reference model.
     std::mt19937 rng(11);
     std::vector<std::string> texts;
     const char alphabet[] = {'a', 'b', 'A', '\x80', '\xFF'};
@@ -468,7 +473,7 @@ TEST_F(Table, RandomOperationsAgreeWithAMap) {
         texts.push_back(s);
     }
     std::vector<std::unique_ptr<Key>> buffers;  // every buffer stays alive
-    std::map<std::string, std::pair<void *, const char *>> model;
+    vqtest::Model model;
     int values[16] = {};
     for (int step = 0; step < 20000; ++step) {
         const std::string &text = texts[rng() % texts.size()];
@@ -478,35 +483,21 @@ TEST_F(Table, RandomOperationsAgreeWithAMap) {
         switch (rng() % 4) {
             case 0:
                 VQ_set(table, key, as_value(value));
-                if (auto it = model.find(text); it != model.end()) {
-                    it->second.first = value;
-                } else {
-                    model[text] = {value, key};
-                }
+                model.set(text, key, value);
                 break;
             case 1:
                 VQ_add(table, key, as_value(value));
-                model.try_emplace(text, value, key);
+                model.add(text, key, value);
                 break;
             case 2:
                 VQ_del(table, key);
-                model.erase(text);
+                model.del(text);
                 break;
-            default: {
-                auto it = model.find(text);
-                ASSERT_EQ(VQ_get(table, key), it == model.end() ? nullptr : it->second.first) << "step " << step;
-            }
+            default:
+                ASSERT_EQ(VQ_get(table, key), model.get(text)) << "step " << step;
         }
         if (step % 97 == 0) {
-            ASSERT_EQ(vqtest::chain_fault(table), "") << "step " << step;
-            auto all = vqtest::entries(table);
-            ASSERT_EQ(all.size(), model.size());
-            for (auto &e : all) {
-                auto it = model.find(e.element->key);
-                ASSERT_NE(it, model.end());
-                ASSERT_EQ(e.element->value, it->second.first);
-                ASSERT_EQ(e.element->key, it->second.second);
-            }
+            ASSERT_EQ(model.fault_in(table), "") << "step " << step;
         }
     }
 }

@@ -9,23 +9,35 @@
 // functions, so they bind to this library's own code even when the program
 // that loads it defines a `set`, `del`, `seek` or `hash_func` of its own.
 
-#include <emmintrin.h>
-#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+// Which hash path this build has. The SIMD path needs x86-64 and the C
+// library's record of the processor's features (glibc 2.33 or later); every
+// other build, and any build with VQ_PORTABLE_HASH defined, takes the plain
+// C++ path. Both give the same bucket for every key.
+#if !defined(VQ_PORTABLE_HASH) && defined(__x86_64__) && defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+#if __GLIBC_PREREQ(2, 33)
+#define VQ_HASH_X86 1
+#endif
+#endif
+
+#ifdef VQ_HASH_X86
+#include <emmintrin.h>
+#include <immintrin.h>
 // The C library's view of the processor (CPU_FEATURE_ACTIVE). The header is
 // written for C and spells its boolean type _Bool.
 #define _Bool bool
 #include <sys/platform/x86.h>
 #undef _Bool
+#endif
 
 #include "JX_functions.h"
 #include "VQ_functions.h"
 
-// The block-at-a-time hash reads aligned blocks around the key, which
+// Both hash paths read whole aligned blocks around the key, which
 // AddressSanitizer would report. The attribute is applied only in such
 // builds, since it also stops the hash from being inlined into its callers;
 // elsewhere the hash is always inlined, as it is on every operation's path.
@@ -62,20 +74,69 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // The bucket of a key: the sum of its bytes, each taken as a signed 8-bit
 // value, modulo 32. A signed byte and its unsigned reading differ by 256, a
 // multiple of 32, and so do sums that wrap in 32 bits; so only the sum's low
-// five bits matter, and bytes may be added in 8-bit lanes that wrap freely.
-// That is exact for any length, with no signed arithmetic at all.
+// five bits matter, and bytes may be added in lanes that wrap freely. That is
+// exact for any length, with no signed arithmetic at all.
 //
-// Short keys take one pass, 16 bytes at a time, with aligned loads. An
-// aligned 16-byte load never crosses a page boundary, so it cannot fault even
-// where it reaches before the key's first byte or past its NUL; the lanes
-// outside the key are masked off before they are added. AddressSanitizer
-// would report those reads, hence VQ_NO_ASAN; for valgrind they are aligned
-// partial loads whose outside lanes are never used. Only a block that holds
-// at least one byte of the key is ever read.
-//
-// Past the first few blocks, the rest of a long key is measured with the C
-// library's strlen and summed over exactly its bytes, 64 bytes at a time, or
-// 128 with AVX2 where the processor has it.
+// Both paths read the key in aligned blocks (16 bytes for SIMD, 8 for the
+// plain path). An aligned block never crosses a page boundary, so it cannot
+// fault even where it reaches before the key's first byte or past its NUL;
+// the bytes outside the key are neither searched for the NUL nor added. Only
+// a block that holds at least one byte of the key is ever read.
+// AddressSanitizer would report those reads, hence VQ_NO_ASAN; for valgrind
+// they are aligned partial loads whose outside bytes never decide anything.
+
+// The plain path, for every processor: 8 bytes at a time in a 64-bit word.
+// Bytes are taken in memory order whatever the machine's byte order.
+typedef uint64_t __attribute__((may_alias, aligned(8))) vq_word;
+
+constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// The word at p, with the byte at the lowest address in the low 8 bits.
+VQ_HASH_ATTRIBUTES inline uint64_t load_word(const vq_word *p) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(*p);
+#else
+    return *p;
+#endif
+}
+
+// 0x80 in each byte of w that is zero, 0 in every other byte. Exact: no
+// carry crosses a byte, so a byte never looks zero because of its neighbours.
+inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | w | kLowBits); }
+
+// The sum of the eight bytes of w, modulo 32 (kept in 0..255). Each byte is
+// cut to its low five bits, so the eight add up to at most 248 and the
+// multiplication gathers them in the top byte with no carry in between.
+inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
+
+VQ_HASH_ATTRIBUTES inline unsigned portable_bucket_of(const char *key) {
+    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 7u);
+    const auto *word = reinterpret_cast<const vq_word *>(key - offset);
+    // In the first word, the bytes before the key's first byte are made
+    // non-zero for the NUL search and zero for the sum.
+    const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
+    uint64_t w = load_word(word);
+    uint64_t nul = zero_bytes(w | before);
+    w &= ~before;
+    unsigned sum = 0;
+    while (nul == 0) {
+        sum += word_sum(w);
+        w = load_word(++word);
+        nul = zero_bytes(w);
+    }
+    // The word with the NUL: only the bytes before it are added.
+    const auto until = static_cast<unsigned>(__builtin_ctzll(nul)) - 7u;  // bit index of the NUL byte
+    sum += word_sum(until == 0 ? 0 : w & (~uint64_t{0} >> (64 - until)));
+    return sum & (VQ_BUCKET_COUNT - 1u);
+}
+
+#ifdef VQ_HASH_X86
+
+// The SIMD path: short keys take one pass, 16 bytes at a time, with aligned
+// loads. Past the first few blocks, the rest of a long key is measured with
+// the C library's strlen and summed over exactly its bytes, 64 bytes at a
+// time, or 128 with AVX2 where the processor has it.
 alignas(16) constexpr unsigned char kLaneWindow[48] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
@@ -169,6 +230,12 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     acc = _mm_add_epi8(acc, _mm_and_si128(v, lanes_until(static_cast<unsigned>(__builtin_ctz(nul)))));
     return lane_total(acc) & (VQ_BUCKET_COUNT - 1u);
 }
+
+#else
+
+VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) { return portable_bucket_of(key); }
+
+#endif  // VQ_HASH_X86
 
 // A new element, alone (both links null), or null when the heap is exhausted.
 inline VQ_hash_element *make_element(char *key, char *value) {

@@ -1,15 +1,19 @@
-// Differential fuzzing of the table against std::unordered_map.
+// SPDX-License-Identifier: MIT
+// Differential fuzzing of the table against the reference model.
 //
 // The input is a script of operations on three tables at once. Every answer
 // is checked against a model of key text -> (value, key pointer of the first
-// store), and after every step each table's chains are checked whole: null
-// back link at each head, back links mirroring forward links, every key in
-// its hash bucket, one element per key text, and exactly the model's
-// entries with the model's values and key pointers.
+// store), and after every step each table is checked whole: null back link
+// at each head, back links mirroring forward links, every key in the bucket
+// that the plain signed byte sum gives, one element per key text, and
+// exactly the model's entries with the model's values and key pointers.
 //
-// Keys are short words over a small alphabet that includes the empty key and
-// bytes of 0x80 and over, so chains grow long and anagrams collide; they are
-// often passed in a fresh buffer holding the same text.
+// Most keys are short words over a small alphabet that includes the empty
+// key and bytes of 0x80 and over, so chains grow long and anagrams collide;
+// they are often passed in a fresh buffer holding the same text. The rest
+// run up to 600 bytes of any value 0x01-0xff, with lengths near every block
+// edge of the hash chosen often, and each key's first byte falls at any
+// offset modulo 64 in a buffer whose bytes around the key are zero or not.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -17,72 +21,126 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "VQ_functions.h"
 #include "support/list_variant.hpp"
+#include "support/model.hpp"
 #include "support/table_check.hpp"
 
 namespace {
 
 constexpr int kTables = 3;
 constexpr char kAlphabet[] = {'a', 'b', 'c', 'A', ' ', '\x7f', '\x80', '\xc3', '\xa9', '\xff'};
-constexpr size_t kMaxKeyLength = 6;
-
-struct Stored {
-    void *value;
-    char *key;  // the pointer of the first store
-};
+constexpr size_t kMaxShortKey = 6;
+constexpr size_t kMaxLongKey = 600;
+// Lengths at the hash's block edges (16, 64, 128, 256 bytes), from the key's
+// start and again past the first 64 bytes, where the long-key pass begins.
+constexpr size_t kEdgeLengths[] = {15, 16, 17, 63,  64,  65,  127, 128, 129, 255, 256, 257,
+                                   79, 80, 81, 127, 128, 129, 191, 192, 193, 319, 320, 321};
 
 size_t g_operations = 0;
+// Keys by the way the SIMD hash takes them: all in its first pass of four
+// 16-byte blocks, or a long key whose rest is summed 16 or 32 bytes at a time.
+size_t g_one_pass = 0, g_long_narrow = 0, g_long_wide = 0;
 
 struct Report {
     ~Report() {
         if (getenv("VQ_FUZZ_STATS") != nullptr) {
-            fprintf(stderr, "table_fuzz: %zu operations checked (list library: %s)\n", g_operations,
-                    vqtest::list_variant_name());
+            fprintf(stderr,
+                    "table_fuzz: %zu operations checked (list library: %s); keys by hash path: "
+                    "%zu one pass, %zu long with a rest under 256 bytes, %zu long with a rest of 256 or more\n",
+                    g_operations, vqtest::list_variant_name(), g_one_pass, g_long_narrow, g_long_wide);
         }
     }
 } g_report;
 
-[[noreturn]] void diverged(const char *what, const std::string &key) {
+[[noreturn]] void diverged(const std::string &what, const std::string &key) {
     std::string shown;
-    for (unsigned char c : key) {
+    for (unsigned char c : key.substr(0, 80)) {
         char buf[8];
         snprintf(buf, sizeof buf, c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
         shown += buf;
     }
-    fprintf(stderr, "table_fuzz: divergence: %s (key \"%s\")\n", what, shown.c_str());
+    fprintf(stderr, "table_fuzz: divergence: %s (key of %zu bytes \"%s\")\n", what.c_str(), key.size(), shown.c_str());
     abort();
 }
 
-void check_table(VQ_hash_table table, const std::unordered_map<std::string, Stored> &model) {
-    std::string fault = vqtest::chain_fault(table, model.size() + 1);
-    if (!fault.empty()) diverged(fault.c_str(), "");
-    size_t count = 0;
-    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
-        for (auto *e = table[b]; e != nullptr; e = static_cast<VQ_hash_element *>(e->JX_next)) {
-            ++count;
-            auto it = model.find(e->key);
-            if (it == model.end()) diverged("element for a key the model lacks", e->key);
-            if (it->second.value != e->value) diverged("element holds the wrong value", e->key);
-            if (it->second.key != e->key) diverged("element holds another key pointer", e->key);
-        }
+void check_table(VQ_hash_table table, const vqtest::Model &model) {
+    std::string fault = model.fault_in(table);
+    if (!fault.empty()) diverged(fault, "");
+    for (auto &e : vqtest::entries(table)) {
+        if (e.bucket != vqtest::reference_bucket(e.element->key))
+            diverged("element in the wrong bucket", e.element->key);
     }
-    if (count != model.size()) diverged("element count differs from the model", "");
 }
+
+// The text of the next key: short and over the alphabet most of the time,
+// else long, of any bytes but 0.
+std::string next_text(FuzzedDataProvider &in) {
+    if (in.ConsumeIntegralInRange(0, 3) != 0) {
+        std::string text(in.ConsumeIntegralInRange<size_t>(0, kMaxShortKey), 'a');
+        for (auto &c : text) c = kAlphabet[in.ConsumeIntegralInRange<size_t>(0, sizeof kAlphabet - 1)];
+        return text;
+    }
+    size_t len = in.ConsumeBool() ? kEdgeLengths[in.ConsumeIntegralInRange<size_t>(0, std::size(kEdgeLengths) - 1)]
+                                  : in.ConsumeIntegralInRange<size_t>(0, kMaxLongKey);
+    // A few bytes of input seed the rest, so that long keys cost little input.
+    uint32_t x = in.ConsumeIntegral<uint32_t>() | 1u;
+    auto top = in.ConsumeIntegralInRange<unsigned>(1, 255);  // the bytes run 1..top
+    std::string text(len, 'a');
+    for (auto &c : text) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(1 + x % top);
+    }
+    return text;
+}
+
+void count_path(const char *key, size_t len) {
+    size_t first_pass = 64 - (reinterpret_cast<uintptr_t>(key) & 15u);
+    if (len < first_pass) {
+        ++g_one_pass;
+    } else if (len - first_pass < 256) {
+        ++g_long_narrow;
+    } else {
+        ++g_long_wide;
+    }
+}
+
+// Key buffers, alive to the end of the input: the key starts at the given
+// offset from a 64-byte boundary, and the bytes around it are `fill`.
+class Buffers {
+public:
+    char *make(const std::string &text, size_t offset, char fill) {
+        size_t size = text.size() + 64 + 64 + 1;
+        blocks_.emplace_back(new char[size + 64]);
+        auto base = reinterpret_cast<uintptr_t>(blocks_.back().get());
+        char *aligned = blocks_.back().get() + ((64 - (base & 63)) & 63);
+        memset(aligned, fill, size);
+        char *key = aligned + offset;
+        memcpy(key, text.data(), text.size());
+        key[text.size()] = '\0';
+        return key;
+    }
+
+private:
+    std::deque<std::unique_ptr<char[]>> blocks_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     static int values[8];
-    std::deque<std::string> buffers;                    // every key buffer, alive to the end
+    Buffers buffers;                                    // every key buffer, alive to the end
     std::unordered_map<std::string, char *> canonical;  // one reused buffer per text
     VQ_hash_table tables[kTables];
-    std::unordered_map<std::string, Stored> models[kTables];
+    vqtest::Model models[kTables];
     for (auto &t : tables) {
         t = VQ_new_table();
         if (t == nullptr) abort();
@@ -93,17 +151,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         int which = in.ConsumeIntegralInRange(0, kTables - 1);
         VQ_hash_table table = tables[which];
         auto &model = models[which];
-        std::string text(in.ConsumeIntegralInRange<size_t>(0, kMaxKeyLength), 'a');
-        for (auto &c : text) c = kAlphabet[in.ConsumeIntegralInRange<size_t>(0, sizeof kAlphabet - 1)];
+        std::string text = next_text(in);
         char *key;
         auto known = canonical.find(text);
         if (known == canonical.end() || in.ConsumeBool()) {
-            buffers.push_back(text);
-            key = buffers.back().data();
+            auto offset = in.ConsumeIntegralInRange<size_t>(0, 63);
+            key = buffers.make(text, offset, in.ConsumeBool() ? '\0' : '\x55');
             canonical.emplace(text, key);
         } else {
             key = known->second;
         }
+        count_path(key, text.size());
+        if (hash_func(key) != vqtest::reference_bucket(text)) diverged("hash_func", text);
         int v = in.ConsumeIntegralInRange(0, 8);
         void *value = v == 8 ? nullptr : &values[v];
         ++g_operations;
@@ -111,27 +170,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         switch (op) {
             case 0:  // store or overwrite
                 VQ_set(table, key, static_cast<char *>(value));
-                if (auto it = model.find(text); it != model.end()) {
-                    it->second.value = value;
-                } else {
-                    model.emplace(text, Stored{value, key});
-                }
+                model.set(text, key, value);
                 break;
             case 1:  // store only when absent
                 VQ_add(table, key, static_cast<char *>(value));
-                model.try_emplace(text, Stored{value, key});
+                model.add(text, key, value);
                 break;
             case 2:
-            case 3: {  // lookup
-                auto it = model.find(text);
-                if (VQ_get(table, key) != (it == model.end() ? nullptr : it->second.value)) {
-                    diverged("VQ_get answered another value", text);
-                }
+            case 3:  // lookup
+                if (VQ_get(table, key) != model.get(text)) diverged("VQ_get answered another value", text);
                 break;
-            }
             case 4:  // remove
                 VQ_del(table, key);
-                model.erase(text);
+                model.del(text);
                 break;
             case 5:  // the hash
                 if (hash_func(key) != vqtest::reference_bucket(text)) diverged("hash_func", text);
@@ -153,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     if (record.value != (match ? old : value)) diverged("seek record value", text);
                 } else {
                     if (e->value != (match ? value : old)) diverged("set element value", text);
-                    if (match) model[text].value = value;
+                    if (match) model.set(text, key, value);
                 }
                 break;
             }
@@ -161,8 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 auto *e = static_cast<VQ_hash_element *>(malloc(sizeof(VQ_hash_element)));
                 if (e == nullptr) abort();
                 std::string own = in.ConsumeBool() ? text : text + "x";
-                buffers.push_back(own);
-                *e = {nullptr, nullptr, buffers.back().data(), value};
+                *e = {nullptr, nullptr, buffers.make(own, 0, '\0'), value};
                 iterator_data record = {0, key, nullptr};
                 bool match = own == text;
                 int answer = del(e, &record);

@@ -1,5 +1,6 @@
 #include "alt_list.hpp"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,7 +32,11 @@ void *poison() { return reinterpret_cast<void *>(static_cast<uintptr_t>(0xdead00
 
 namespace vqtest {
 
+#ifdef ALT_LIST_NEGATIVE_ANSWERS
+const char *list_variant_name() { return "alt_list (negative drop answers)"; }
+#else
 const char *list_variant_name() { return "alt_list"; }
+#endif
 bool list_drop_frees() { return false; }
 void release_dropped_nodes() {
     for (void *n : g_dropped) {
@@ -67,12 +72,20 @@ extern "C" int JX_drop(void *target_node) {
     if (next != nullptr) {
         next->JX_prev = prev;
     }
+    // Head, middle, tail of a longer chain. Built with
+    // ALT_LIST_NEGATIVE_ANSWERS, all three answers are negative, which the
+    // contract allows: only -1 says the chain is now empty.
+#ifdef ALT_LIST_NEGATIVE_ANSWERS
+    constexpr int kHead = -2, kMiddle = -3, kTail = INT_MIN;
+#else
+    constexpr int kHead = 1, kMiddle = 2, kTail = 3;
+#endif
     if (prev == nullptr && next != nullptr) {
-        answer = 1;
+        answer = kHead;
     } else if (prev != nullptr && next != nullptr) {
-        answer = 2;
+        answer = kMiddle;
     } else if (prev != nullptr) {
-        answer = 3;
+        answer = kTail;
     }
     n->JX_next = static_cast<node *>(alt_list::poison());
     n->JX_prev = static_cast<node *>(alt_list::poison());

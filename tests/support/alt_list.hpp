@@ -1,8 +1,9 @@
 // A second list library that keeps the contract the table relies on, and no
 // more, while differing from libjxlist wherever the contract leaves room:
 //  - its walk goes on after a visitor answers -1;
-//  - its drop answers 1, 2 or 3 (head, middle, tail of a longer chain) and
-//    -1 only for a node that was alone;
+//  - its drop answers 1, 2 or 3 (head, middle, tail of a longer chain), or
+//    with ALT_LIST_NEGATIVE_ANSWERS -2, -3 and INT_MIN, and -1 only for a
+//    node that was alone;
 //  - its drop frees nothing: it poisons the dropped node's links, so that a
 //    table that reads through them afterwards crashes, and keeps the node
 //    until release_dropped_nodes().

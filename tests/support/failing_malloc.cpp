@@ -13,6 +13,7 @@ void __libc_free(void *);
 }
 
 namespace {
+constexpr int kGarbage = 0xa5;
 bool g_armed = false;
 bool g_persistent = false;
 bool g_failed = false;
@@ -58,6 +59,9 @@ extern "C" void *malloc(size_t size) {
     void *p = __interceptor_malloc != nullptr ? __interceptor_malloc(size) : __libc_malloc(size);
     if (p != nullptr) {
         ++g_live;
+        // Fresh memory from the system is zero, which would let a record the
+        // library forgot to initialise pass for one full of nulls.
+        memset(p, kGarbage, size);
     }
     return p;
 }

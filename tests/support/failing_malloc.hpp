@@ -1,6 +1,8 @@
 // A malloc that fails on demand, linked into a test program in place of the
 // C library's. libvqhash calls malloc through the dynamic linker, so it gets
-// this one too. It counts every block it hands out and every one freed.
+// this one too. It counts every block it hands out and every one freed, and
+// fills every block it hands out with a garbage pattern (0xa5 bytes; calloc
+// still zeroes), so that memory the library fails to set never reads as 0.
 #pragma once
 
 #include <cstddef>

@@ -22,6 +22,15 @@ inline int reference_bucket(const std::string &key) {
     return static_cast<int>(((sum % 32) + 32) % 32);
 }
 
+// prefix followed by the decimal digits of n, for test keys. Built by
+// appending: GCC 12 at -O3 misreads `"k" + std::to_string(n)` as an
+// overlapping copy (-Wrestrict), a false positive in its own headers.
+inline std::string numbered(const char *prefix, unsigned long long n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 struct Entry {
     const VQ_hash_element *element;
     int bucket;
