@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of libvqhash against the string maps a C or C++ programmer
 // would use instead, on the same keys in the same binary.
 //

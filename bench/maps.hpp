@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maps the benchmark compares, behind one small interface. Every map is
 // handed each key as a C caller has it: a pointer to NUL-terminated text
 // that outlives the entry. A map that needs a length pays for the strlen.

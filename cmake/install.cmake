@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation. Four components, so that each library can be installed
 # alone, and a program that brings its own list library needs only vqhash:
 #   vqhash, vqhash-dev   libvqhash.so.1*; its headers, libvqhash.so, vqhash.pc

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages with `cpack -G DEB` from a build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr:
 #   libvqhash1     the two shared libraries (components vqhash, jxlist)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * wordfreq - count the words of some text with a vqhash table.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turn Google Benchmark JSON from vqhash_bench into tables and a chart.
 
 usage: bench_report.py RESULTS.json [MORE.json ...] OUTDIR

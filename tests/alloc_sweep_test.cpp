@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Allocation-failure sweep: a scripted sequence of operations is run again
 // and again, failing the k-th allocation for k = 1, 2, 3 ... until the script
 // runs without a failure. After every operation the tables are compared with

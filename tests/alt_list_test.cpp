@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the table asks of its list library, seen from the second conforming
 // list library: which walks it makes, and that it never reaches through a
 // dropped node or frees one itself.

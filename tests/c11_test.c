@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public headers compile as C11 and the table works from C. Exits
  * non-zero, naming the failed check, on any fault. */
 #include <stddef.h>

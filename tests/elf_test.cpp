@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks on the built shared objects themselves: what they export, what
 // they import, what they need, and that nothing of theirs runs at load time.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table under heap exhaustion, and its use of the heap: run with a malloc
 // that fails on demand and counts blocks, and with libjxlist.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ layer: typed values, const char* keys, the walk and the count.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program that defines its own seek, set, del and hash_func. The dynamic
  * linker binds this program's calls to these, but the table's own calls must
  * still reach the table's functions. If they did not, the counters below

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * list_conformance.c - checks a list library against what the vqhash table
  * relies on. Build it with your library and run it, ideally under valgrind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Behaviour of the table, run once per list library: the same file is built
 // against libjxlist and against the second conforming list library, and must
 // pass unchanged under both.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * JX_functions.h - the two list operations that the vqhash table calls.
  *

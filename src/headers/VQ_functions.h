@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * VQ_functions.h - the vqhash string table: the nine exported functions.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * VQ_types.h - the records and the handle type of the vqhash string table.
  *

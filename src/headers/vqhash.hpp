@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vqhash.hpp - a header-only C++ layer over the vqhash C functions.
 //
 // It adds no export and no state: vqhash::table<T> is a handle, as cheap to

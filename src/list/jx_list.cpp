@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libjxlist: the smallest doubly-linked list library that the vqhash table
 // can use. A node is any record whose first two fields are JX_next and
 // JX_prev; nothing else of it is touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vqhash string table: every table function lives in this file.
 //
 // Built without the C++ runtime: no exceptions, no RTTI, no static objects,

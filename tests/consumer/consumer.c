@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program that takes the installed library through pkg-config:
  *   cc consumer.c $(pkg-config --cflags --libs vqhash jxlist) */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program that brings its own list operations and links vqhash alone:
  *   cc own_list.c $(pkg-config --cflags --libs vqhash) */
 #include <stdio.h>

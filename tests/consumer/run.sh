@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs one consumer against an installed tree.
 #   run.sh pkgconfig|cmake|own PREFIX WORKDIR
 # PREFIX is the install prefix (/usr for the Debian packages).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alt_list.hpp"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second list library that keeps the contract the table relies on, and no
 // more, while differing from libjxlist wherever the contract leaves room:
 //  - its walk goes on after a visitor answers -1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A malloc that fails on demand, linked into a test program in place of the
 // C library's. libvqhash calls malloc through the dynamic linker, so it gets
 // this one too. It counts every block it hands out and every one freed, and

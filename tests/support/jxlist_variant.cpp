@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test programs that link libjxlist: its drop frees each node itself.
 #include "list_variant.hpp"
 

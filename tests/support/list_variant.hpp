@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a test program knows of the list library it was linked with.
 #pragma once
 

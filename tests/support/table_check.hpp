@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Structural checks on a table, read through the public layout. Used by the
 // unit tests, the allocation-failure sweep and the fuzzer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ consumer through find_package(vqhash) and the header-only layer.
 #include <cstdio>
 #include <string>
