@@ -76,7 +76,8 @@ void fill(Map &m, const KeySet &ks) {
 template <class Map>
 void lookup(benchmark::State &st, size_t n, size_t len, bool present) {
     const KeySet &ks = keys(n, len);
-    Map m;
+    auto owned = bench::make<Map>(n);
+    Map &m = *owned;
     fill(m, ks);
     const auto &probes = present ? ks.probes_p : ks.absent_p;
     for (auto _ : st) {
@@ -88,7 +89,8 @@ void lookup(benchmark::State &st, size_t n, size_t len, bool present) {
 template <class Map>
 void add_remove(benchmark::State &st, size_t n, size_t len) {
     const KeySet &ks = keys(n, len);
-    Map m;
+    auto owned = bench::make<Map>(n);
+    Map &m = *owned;
     for (auto _ : st) {
         fill(m, ks);
         for (char *k : ks.probes_p) m.del(k);
@@ -99,7 +101,8 @@ void add_remove(benchmark::State &st, size_t n, size_t len) {
 template <class Map>
 void overwrite(benchmark::State &st, size_t n, size_t len) {
     const KeySet &ks = keys(n, len);
-    Map m;
+    auto owned = bench::make<Map>(n);
+    Map &m = *owned;
     fill(m, ks);
     size_t round = 0;
     for (auto _ : st) {
@@ -107,11 +110,6 @@ void overwrite(benchmark::State &st, size_t n, size_t len) {
         for (size_t i = 0; i < n; ++i) m.set(ks.probes_p[i], &values[i]);
     }
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
-}
-
-template <class Map>
-void sized_for(size_t n) {
-    if constexpr (std::is_same_v<Map, bench::Hsearch>) bench::Hsearch::next_capacity = n;
 }
 
 // Heap per stored key, from the allocator's own statistics: everything the
@@ -132,20 +130,24 @@ void memory(benchmark::State &st, size_t n, size_t len) {
         };
         size_t before = in_use();
         {
-            sized_for<Map>(n);
-            auto *m = new Map;
+            auto m = bench::make<Map>(n);
             fill(*m, ks);
             per_key = static_cast<double>(in_use() - before) / static_cast<double>(n);
-            delete m;
+            m.reset();
         }
     }
     st.counters["bytes_per_key"] = per_key;
 }
 
+// The sizes and key lengths every map is run at; the report reads them back
+// from the results.
+constexpr size_t kKeyLengths[] = {16, 256};
+constexpr size_t kSizes[] = {8, 32, 256, 4096};
+
 template <class Map>
 void register_map() {
-    for (size_t len : {16, 256}) {
-        for (size_t n : {8, 32, 256, 4096}) {
+    for (size_t len : kKeyLengths) {
+        for (size_t n : kSizes) {
             std::string tail = std::string("/") + Map::name + "/n:" + std::to_string(n) + "/len:" + std::to_string(len);
             benchmark::RegisterBenchmark(("lookup_hit" + tail).c_str(), lookup<Map>, n, len, true);
             benchmark::RegisterBenchmark(("lookup_miss" + tail).c_str(), lookup<Map>, n, len, false);
@@ -181,15 +183,15 @@ void hash(benchmark::State &st, size_t len, bool use_strlen) {
 
 }  // namespace
 
+// The maps compared, in the order the report lists them.
+template <class... Maps>
+void register_maps() {
+    (register_map<Maps>(), ...);
+}
+
 int main(int argc, char **argv) {
-    register_map<bench::Vqhash>();
-    register_map<bench::Inline>();
-    register_map<bench::StdUnordered>();
-    register_map<bench::BoostFlat>();
-    register_map<bench::AbslFlat>();
-    register_map<bench::GLib>();
-    register_map<bench::Hsearch>();
-    register_map<bench::Uthash>();
+    register_maps<bench::Vqhash, bench::Inline, bench::StdUnordered, bench::Boost, bench::AbslFlat, bench::GLib,
+                  bench::Hsearch, bench::Uthash>();
     for (size_t len : {16, 1024}) {
         benchmark::RegisterBenchmark(("hash/hash_func/len:" + std::to_string(len)).c_str(), hash, len, false);
         benchmark::RegisterBenchmark(("hash/strlen/len:" + std::to_string(len)).c_str(), hash, len, true);

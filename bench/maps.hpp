@@ -8,9 +8,16 @@
 #include <string.h>
 
 #include <absl/container/flat_hash_map.h>
+#if __has_include(<boost/unordered/unordered_flat_map.hpp>)
 #include <boost/unordered/unordered_flat_map.hpp>
+#define VQ_BENCH_BOOST_FLAT 1
+#else
+#include <boost/unordered_map.hpp>  // Boost before 1.81 has no flat map
+#endif
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 extern "C" {
@@ -128,9 +135,15 @@ struct ViewMap {
 struct StdUnordered : ViewMap<std::unordered_map<std::string_view, void *>> {
     static constexpr const char *name = "std::unordered_map";
 };
-struct BoostFlat : ViewMap<boost::unordered_flat_map<std::string_view, void *>> {
+#ifdef VQ_BENCH_BOOST_FLAT
+struct Boost : ViewMap<boost::unordered_flat_map<std::string_view, void *>> {
     static constexpr const char *name = "boost::unordered_flat_map";
 };
+#else
+struct Boost : ViewMap<boost::unordered_map<std::string_view, void *>> {
+    static constexpr const char *name = "boost::unordered_map";
+};
+#endif
 struct AbslFlat : ViewMap<absl::flat_hash_map<std::string_view, void *>> {
     static constexpr const char *name = "absl::flat_hash_map";
 };
@@ -153,10 +166,9 @@ struct GLib {
 struct Hsearch {
     static constexpr const char *name = "hsearch_r";
     static constexpr bool can_remove = false;
-    // Sized for the number of keys the next benchmark stores (at half load).
-    static inline size_t next_capacity = 4096;
     hsearch_data h{};
-    Hsearch() { hcreate_r(next_capacity * 2, &h); }
+    // Sized once for the keys it will hold, at half load.
+    explicit Hsearch(size_t keys) { hcreate_r(keys * 2, &h); }
     ~Hsearch() { hdestroy_r(&h); }
     ENTRY *enter(char *k, void *v, ACTION a) {
         ENTRY in{k, v}, *out = nullptr;
@@ -220,5 +232,16 @@ struct Uthash {
         }
     }
 };
+
+// A new map for a benchmark that stores n keys. Maps that are sized once at
+// creation take n; the others are made empty.
+template <class Map>
+std::unique_ptr<Map> make(size_t n) {
+    if constexpr (std::is_constructible_v<Map, size_t>) {
+        return std::make_unique<Map>(n);
+    } else {
+        return std::make_unique<Map>();
+    }
+}
 
 }  // namespace bench

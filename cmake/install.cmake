@@ -8,7 +8,6 @@
 include(CMakePackageConfigHelpers)
 
 set(VQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqhash)
-set(VQ_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 foreach(lib vqhash jxlist)
   install(TARGETS ${lib} EXPORT ${lib}Targets
@@ -17,18 +16,22 @@ foreach(lib vqhash jxlist)
 endforeach()
 
 install(FILES src/headers/VQ_types.h src/headers/VQ_functions.h src/headers/JX_functions.h
-  src/headers/vqhash.hpp
+  src/headers/vqhash.hpp ${PROJECT_BINARY_DIR}/include/VQ_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqhash COMPONENT vqhash-dev)
 install(FILES src/headers/JX_functions.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqhash COMPONENT jxlist-dev)
 
-# pkg-config files that find their prefix from where they are installed, so
-# that an installed tree can be moved.
-file(RELATIVE_PATH VQ_PC_TO_PREFIX "/root/${VQ_PKGCONFIG_DIR}" "/root")
-string(REGEX REPLACE "/$" "" VQ_PC_TO_PREFIX "${VQ_PC_TO_PREFIX}")
+# pkg-config files, written at install time for the prefix installed to.
 foreach(lib vqhash jxlist)
-  configure_file(cmake/${lib}.pc.in ${lib}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${lib}.pc DESTINATION ${VQ_PKGCONFIG_DIR} COMPONENT ${lib}-dev)
+  install(CODE "
+    set(VQ_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/${lib}.pc.in\")
+    set(VQ_PC_NAME ${lib})
+    set(VQ_PC_VERSION ${PROJECT_VERSION})
+    set(VQ_PC_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
+    set(VQ_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(VQ_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/pkgconfig.cmake\")"
+    COMPONENT ${lib}-dev)
 endforeach()
 
 configure_package_config_file(cmake/vqhashConfig.cmake.in vqhashConfig.cmake INSTALL_DESTINATION ${VQ_CMAKE_DIR})
@@ -40,3 +43,12 @@ endforeach()
 
 install(FILES docs/list-library.md docs/design.md tests/list_conformance.c
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)
+
+# Manual pages: one per function (grouped pages reached through .so links)
+# and the overview vqhash(7). The list operations' pages come with either
+# -dev component, like JX_functions.h.
+file(GLOB VQ_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/*.3)
+set(VQ_JX_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/JX_iterate.3 ${PROJECT_SOURCE_DIR}/docs/man/JX_drop.3)
+install(FILES ${VQ_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT vqhash-dev)
+install(FILES ${VQ_JX_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT jxlist-dev)
+install(FILES docs/man/vqhash.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs one consumer against an installed tree.
-#   run.sh pkgconfig|cmake|own PREFIX WORKDIR
+#   run.sh pkgconfig|cmake|own|man PREFIX WORKDIR
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
 mode="$1" prefix="$2" work="$3"
@@ -26,5 +26,14 @@ case "$mode" in
     cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$work/cmake" >/dev/null
     "$work/cmake/consumer" ;;
-  *) echo "usage: run.sh pkgconfig|cmake|own PREFIX WORKDIR" >&2; exit 2 ;;
+  man)
+    # Every page lints clean and shows its function as the header declares it.
+    mandir="$prefix/share/man"
+    incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
+    for page in "$mandir"/man3/*.3 "$mandir"/man7/vqhash.7; do
+      grep -q '^\.so ' "$page" && continue
+      mandoc -T lint -W warning "$page"
+    done
+    python3 "$here/man_check.py" "$mandir" "$incdir" ;;
+  *) echo "usage: run.sh pkgconfig|cmake|own|man PREFIX WORKDIR" >&2; exit 2 ;;
 esac

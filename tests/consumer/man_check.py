@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Checks the installed manual pages against the installed headers.
+
+usage: man_check.py MANDIR INCLUDEDIR
+
+Every function that VQ_functions.h and JX_functions.h declare, and the
+visitor type, must have a page under MANDIR/man3 named for it (directly or
+through a .so link), and that page, as man shows it, must give the
+declaration exactly as the header does (attribute macros aside). The
+overview page vqhash(7) must be there too.
+"""
+import os
+import re
+import subprocess
+import sys
+
+
+def normal(text):
+    text = re.sub(r"\s+", " ", text).strip().replace(" ;", ";")
+    return re.sub(r"\*\s+", "*", text)
+
+
+def declarations(header):
+    src = open(header).read()
+    src = re.sub(r"/\*.*?\*/", " ", src, flags=re.S)
+    src = "\n".join(l for l in src.splitlines() if not l.lstrip().startswith("#"))
+    out = {}
+    for decl in re.findall(r"[^;{}]*\)\s*(?:VQ_NONNULL\([^)]*\))?\s*;", src):
+        decl = re.sub(r"VQ_NONNULL\([^)]*\)", "", decl)
+        decl = normal(decl.replace("VQ_API", "").replace('extern "C"', ""))
+        m = re.search(r"\(\*(\w+)\)|(\w+)\(", decl)
+        if m:
+            out[m.group(1) or m.group(2)] = decl
+    return out
+
+
+def shown(mandir, name):
+    page = os.path.join(mandir, "man3", name + ".3")
+    if not os.path.exists(page):
+        return None
+    env = dict(os.environ, MANWIDTH="400", MAN_KEEP_FORMATTING="0")
+    text = subprocess.run(["man", "-l", page], cwd=mandir, env=env, capture_output=True,
+                          text=True, check=True).stdout
+    text = re.sub(r".\x08", "", text)
+    return normal(text)
+
+
+def main():
+    mandir, includedir = sys.argv[1:3]
+    faults = []
+    decls = {}
+    for h in ("VQ_functions.h", "JX_functions.h"):
+        decls.update(declarations(os.path.join(includedir, h)))
+    expected = {"VQ_new_table", "VQ_set", "VQ_add", "VQ_get", "VQ_del", "hash_func", "seek", "set", "del",
+                "JX_iterate", "JX_drop", "JX_visitor"}
+    if set(decls) != expected:
+        faults.append(f"headers declare {sorted(decls)}")
+    for name, decl in sorted(decls.items()):
+        page = shown(mandir, name if name != "JX_visitor" else "JX_iterate")
+        if page is None:
+            faults.append(f"no page for {name}")
+        elif decl not in page:
+            faults.append(f"{name}: the page does not show '{decl}'")
+    if not os.path.exists(os.path.join(mandir, "man7", "vqhash.7")):
+        faults.append("no vqhash(7)")
+    for f in faults:
+        print("man_check:", f)
+    print(f"man_check: {len(decls)} declarations, {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
