@@ -42,7 +42,11 @@ DynamicInfo inspect(const std::string &path) {
     auto *eh = reinterpret_cast<const Elf64_Ehdr *>(base);
     EXPECT_EQ(std::memcmp(eh->e_ident, ELFMAG, SELFMAG), 0);
     EXPECT_EQ(eh->e_ident[EI_CLASS], ELFCLASS64);
+#if defined(__x86_64__)
     EXPECT_EQ(eh->e_machine, EM_X86_64);
+#elif defined(__aarch64__)
+    EXPECT_EQ(eh->e_machine, EM_AARCH64);
+#endif
     EXPECT_EQ(eh->e_type, ET_DYN);
     auto *sh = reinterpret_cast<const Elf64_Shdr *>(base + eh->e_shoff);
     const Elf64_Shdr *dynsym = nullptr;
