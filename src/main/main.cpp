@@ -86,6 +86,8 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // AddressSanitizer would report those reads, hence VQ_NO_ASAN; for valgrind
 // they are aligned partial loads whose outside bytes never decide anything.
 
+#ifndef VQ_HASH_X86
+
 // The plain path, for every processor: 8 bytes at a time in a 64-bit word.
 // Bytes are taken in memory order whatever the machine's byte order.
 typedef uint64_t __attribute__((may_alias, aligned(8))) vq_word;
@@ -132,7 +134,9 @@ VQ_HASH_ATTRIBUTES inline unsigned portable_bucket_of(const char *key) {
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
 
-#ifdef VQ_HASH_X86
+VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) { return portable_bucket_of(key); }
+
+#else  // VQ_HASH_X86
 
 // The SIMD path: short keys take one pass, 16 bytes at a time, with aligned
 // loads. Past the first few blocks, the rest of a long key is measured with
@@ -231,10 +235,6 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     acc = _mm_add_epi8(acc, _mm_and_si128(v, lanes_until(static_cast<unsigned>(__builtin_ctz(nul)))));
     return lane_total(acc) & (VQ_BUCKET_COUNT - 1u);
 }
-
-#else
-
-VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) { return portable_bucket_of(key); }
 
 #endif  // VQ_HASH_X86
 
