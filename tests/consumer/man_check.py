@@ -36,8 +36,10 @@ def declarations(header):
 
 
 def shown(mandir, name):
-    page = os.path.join(mandir, "man3", name + ".3")
-    if not os.path.exists(page):
+    for page in (os.path.join(mandir, "man3", name + ".3" + z) for z in ("", ".gz")):
+        if os.path.exists(page):
+            break
+    else:
         return None
     env = dict(os.environ, MANWIDTH="400", MAN_KEEP_FORMATTING="0")
     text = subprocess.run(["man", "-l", page], cwd=mandir, env=env, capture_output=True,
@@ -62,7 +64,7 @@ def main():
             faults.append(f"no page for {name}")
         elif decl not in page:
             faults.append(f"{name}: the page does not show '{decl}'")
-    if not os.path.exists(os.path.join(mandir, "man7", "vqhash.7")):
+    if not any(os.path.exists(os.path.join(mandir, "man7", "vqhash.7" + z)) for z in ("", ".gz")):
         faults.append("no vqhash(7)")
     for f in faults:
         print("man_check:", f)

@@ -30,8 +30,15 @@ case "$mode" in
     # Every page lints clean and shows its function as the header declares it.
     mandir="$prefix/share/man"
     incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
-    for page in "$mandir"/man3/*.3 "$mandir"/man7/vqhash.7; do
-      grep -q '^\.so ' "$page" && continue
+    # Our pages, as installed: compressed or not (Debian's are), .so stubs
+    # and links skipped.
+    for src in "$here"/../../docs/man/*.[0-9]; do
+      name="$(basename "$src")"
+      page="$mandir/man${name##*.}/$name"
+      [ -e "$page" ] || page="$page.gz"
+      [ -e "$page" ] || { echo "not installed: $name" >&2; exit 1; }
+      [ -L "$page" ] && continue
+      zcat -f "$page" | grep -q '^\.so ' && continue
       mandoc -T lint -W warning "$page"
     done
     python3 "$here/man_check.py" "$mandir" "$incdir" ;;

@@ -17,7 +17,7 @@ namespace vqtest {
 
 // The bucket a key belongs in, computed the slow and obvious way: the signed
 // byte sum, reduced to 0..31.
-inline int reference_bucket(const std::string &key) {
+inline int reference_bucket(std::string_view key) {
     int64_t sum = 0;
     for (char c : key) sum += static_cast<signed char>(c);
     return static_cast<int>(((sum % 32) + 32) % 32);
