@@ -27,6 +27,9 @@ foreach(kind LIBDIR INCLUDEDIR)
   endif()
   set(VQ_PC_${kind}_VALUE "${dir}")
 endforeach()
-set(out "${VQ_PC_BINARY_DIR}/pkgconfig-install/${VQ_PC_NAME}.pc")
+# One folder per install target, so that installs to different prefixes can
+# run at once.
+string(MD5 target "$ENV{DESTDIR}${prefix}")
+set(out "${VQ_PC_BINARY_DIR}/pkgconfig-install/${target}/${VQ_PC_NAME}.pc")
 configure_file("${VQ_PC_TEMPLATE}" "${out}" @ONLY)
 file(INSTALL "${out}" DESTINATION "${VQ_PC_FULL_LIBDIR}/pkgconfig")
