@@ -10,6 +10,13 @@
 #include "JX_functions.h"
 #include "VQ_functions.h"
 #include "VQ_types.h"
+#include "VQ_version.h"
+
+/* The version macros agree with each other. */
+#define VQ_STR2(x) #x
+#define VQ_STR(x) VQ_STR2(x)
+_Static_assert(VQ_VERSION_NUMBER == VQ_VERSION_MAJOR * 10000 + VQ_VERSION_MINOR * 100 + VQ_VERSION_PATCH,
+               "version number");
 
 /* The record layouts are ABI: the links first, then key and value; the
  * flag an unsigned 8-bit integer followed by two pointers. */
@@ -93,6 +100,9 @@ int main(void) {
     iterator_data d = {0, probe, NULL};
     VQ_hash_element e = {NULL, NULL, alpha, &one};
     CHECK(seek(&e, &d) == -1 && d.exists == 1 && d.value == &one);
+
+    CHECK(strcmp(VQ_VERSION_STRING,
+                 VQ_STR(VQ_VERSION_MAJOR) "." VQ_STR(VQ_VERSION_MINOR) "." VQ_STR(VQ_VERSION_PATCH)) == 0);
 
     free(t);
     if (failures == 0) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <VQ_functions.h>
+#include <VQ_version.h>
 
 int main(void) {
     VQ_hash_table t = VQ_new_table();
@@ -16,6 +17,6 @@ int main(void) {
     int ok = VQ_get(t, "installed") == &v;
     VQ_del(t, key);
     ok = ok && VQ_get(t, key) == NULL;
-    printf("pkg-config consumer: %s\n", ok ? "ok" : "FAILED");
+    printf("pkg-config consumer (vqhash %s): %s\n", VQ_VERSION_STRING, ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
 }
