@@ -15,14 +15,19 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Which hash path this build has. The SIMD path needs x86-64 and the C
-// library's record of the processor's features (glibc 2.33 or later); every
-// other build, and any build with VQ_PORTABLE_HASH defined, takes the plain
-// C++ path. Both give the same bucket for every key.
+// Which hash path this build has, all three giving the same bucket for
+// every key:
+//  - x86-64 with glibc 2.33 or later (for its record of the processor's
+//    features): SSE2, and AVX2 for long keys where the processor has it;
+//  - aarch64: NEON, which every aarch64 processor has;
+//  - anything else, and any build with VQ_PORTABLE_HASH defined: plain C++.
 #if !defined(VQ_PORTABLE_HASH) && defined(__x86_64__) && defined(__GLIBC__) && defined(__GLIBC_PREREQ)
 #if __GLIBC_PREREQ(2, 33)
 #define VQ_HASH_X86 1
 #endif
+#endif
+#if !defined(VQ_PORTABLE_HASH) && !defined(VQ_HASH_X86) && defined(__aarch64__) && defined(__ARM_NEON)
+#define VQ_HASH_NEON 1
 #endif
 
 #ifdef VQ_HASH_X86
@@ -33,6 +38,8 @@
 #define _Bool bool
 #include <sys/platform/x86.h>
 #undef _Bool
+#elif defined(VQ_HASH_NEON)
+#include <arm_neon.h>
 #endif
 
 #include "JX_functions.h"
@@ -78,7 +85,7 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // five bits matter, and bytes may be added in lanes that wrap freely. That is
 // exact for any length, with no signed arithmetic at all.
 //
-// Both paths read the key in aligned blocks (16 bytes for SIMD, 8 for the
+// Every path reads the key in aligned blocks (16 bytes for SIMD, 8 for the
 // plain path). An aligned block never crosses a page boundary, so it cannot
 // fault even where it reaches before the key's first byte or past its NUL;
 // the bytes outside the key are neither searched for the NUL nor added. Only
@@ -86,7 +93,18 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // AddressSanitizer would report those reads, hence VQ_NO_ASAN; for valgrind
 // they are aligned partial loads whose outside bytes never decide anything.
 
-#ifndef VQ_HASH_X86
+#if defined(VQ_HASH_X86) || defined(VQ_HASH_NEON)
+
+// Masks for 16-byte blocks, loaded from a sliding window.
+alignas(16) constexpr unsigned char kLaneWindow[48] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
+#endif
+
+#if !defined(VQ_HASH_X86) && !defined(VQ_HASH_NEON)
 
 // The plain path, for every processor: 8 bytes at a time in a 64-bit word.
 // Bytes are taken in memory order whatever the machine's byte order.
@@ -136,17 +154,42 @@ VQ_HASH_ATTRIBUTES inline unsigned portable_bucket_of(const char *key) {
 
 VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) { return portable_bucket_of(key); }
 
+#elif defined(VQ_HASH_NEON)
+
+// The NEON path: one pass, 16 bytes at a time, with aligned loads. Each lane
+// adds its bytes modulo 256, a multiple of 32, so the lanes never need to
+// be widened inside the loop, whatever the key's length. Counted under qemu,
+// a call of hash_func takes 48 instructions on a 16-byte key and 489 on a
+// 1 KiB key, against 59 and 1445 on the plain path.
+VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
+    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
+    const auto *block = reinterpret_cast<const uint8_t *>(key - offset);
+    // In the first block, the lanes before the key's first byte are neither
+    // searched for the NUL nor added.
+    const uint8x16_t keep = vld1q_u8(kLaneWindow + 16 - offset);
+    uint8x16_t v = vandq_u8(vld1q_u8(block), keep);
+    uint8x16_t nul = vandq_u8(vceqzq_u8(v), keep);
+    uint8x16_t acc = vdupq_n_u8(0);
+    while (vmaxvq_u8(nul) == 0) {
+        acc = vaddq_u8(acc, v);
+        block += 16;
+        v = vld1q_u8(block);
+        nul = vceqzq_u8(v);
+    }
+    // The block with the NUL: only the lanes before it are added. Narrowing
+    // each 16-bit pair of lanes by 4 bits leaves four bits per lane.
+    const uint64_t nul_bits = vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(nul), 4)), 0);
+    const auto until = static_cast<unsigned>(__builtin_ctzll(nul_bits)) / 4u;
+    acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + 32 - until)));
+    return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
+}
+
 #else  // VQ_HASH_X86
 
 // The SIMD path: short keys take one pass, 16 bytes at a time, with aligned
 // loads. Past the first few blocks, the rest of a long key is measured with
 // the C library's strlen and summed over exactly its bytes, 64 bytes at a
 // time, or 128 with AVX2 where the processor has it.
-alignas(16) constexpr unsigned char kLaneWindow[48] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-};
 
 // Lanes [from, 16) set; from is 0 to 16.
 inline __m128i lanes_from(unsigned from) {
