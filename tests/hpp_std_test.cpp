@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The C++ layer beside the standard library: a file that includes
 // vqhash.hpp and says `using namespace std;` can still use std::set by its
-// short name, since the header declares no global `set`, `del` or `seek`.
+// short name, since the header declares no global `set`, `del` or `seek`
+// (the C functions VQ_* and hash_func it does declare).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,9 @@ TEST(CppTableBesideStd, SetMeansStdSet) {
     EXPECT_EQ(found, names.size());
     for (const auto &n : names) t.remove(n.c_str());
     EXPECT_TRUE(t.empty());
+    // The C table functions are there too, by their own names.
+    char key[] = "alpha";
+    EXPECT_EQ(hash_func(key), 6);
     free(t.handle());
 }
 

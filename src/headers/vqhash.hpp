@@ -23,14 +23,11 @@
 
 #include "VQ_types.h"
 
-namespace vqhash {
-
-// The C functions this layer calls, declared here rather than through
-// VQ_functions.h so that including this header puts no global `set`, `del`
-// or `seek` beside the standard library's names (a file that says `using
-// namespace std;` can still write `set<int>`). They are the very functions
-// of VQ_functions.h: C linkage makes both declarations name one function.
-namespace c_api {
+// The C functions this layer calls, as VQ_functions.h declares them (C
+// linkage makes both declarations name one function). The chain visitors
+// `seek`, `set` and `del` are left out on purpose: a global `set` would make
+// `set<int>` ambiguous in a file that says `using namespace std;`. Include
+// VQ_functions.h as well to call the visitors directly.
 extern "C" {
 #if defined(__GNUC__) || defined(__clang__)
 #define VQHASH_HPP_API __attribute__((visibility("default")))
@@ -45,7 +42,8 @@ VQHASH_HPP_API void *VQ_get(VQ_hash_table table, char *key);
 VQHASH_HPP_API void VQ_del(VQ_hash_table table, char *key);
 #undef VQHASH_HPP_API
 }
-}  // namespace c_api
+
+namespace vqhash {
 
 template <class T>
 class table {
@@ -101,7 +99,7 @@ public:
     };
 
     // A new, empty table; not valid() when the heap is exhausted.
-    table() noexcept : t_(c_api::VQ_new_table()) {}
+    table() noexcept : t_(::VQ_new_table()) {}
     // Wraps an existing handle, which stays shared with whoever else has it.
     explicit table(VQ_hash_table handle) noexcept : t_(handle) {}
 
@@ -110,17 +108,17 @@ public:
 
     // Stores value under key, overwriting; the first key pointer is kept.
     // @pre valid(); key is not null.
-    void set(const char *key, T *value) const noexcept { c_api::VQ_set(t_, mutable_key(key), as_char(value)); }
+    void set(const char *key, T *value) const noexcept { ::VQ_set(t_, mutable_key(key), as_char(value)); }
     // Stores value under key only when key is absent. @pre valid(); key is not null.
-    void add(const char *key, T *value) const noexcept { c_api::VQ_add(t_, mutable_key(key), as_char(value)); }
+    void add(const char *key, T *value) const noexcept { ::VQ_add(t_, mutable_key(key), as_char(value)); }
     // The value stored under key, or null (absent, or stored as null).
     // @pre valid(); key is not null.
-    T *get(const char *key) const noexcept { return static_cast<T *>(c_api::VQ_get(t_, mutable_key(key))); }
+    T *get(const char *key) const noexcept { return static_cast<T *>(::VQ_get(t_, mutable_key(key))); }
     // Removes key; an absent key changes nothing. @pre valid(); key is not null.
-    void remove(const char *key) const noexcept { c_api::VQ_del(t_, mutable_key(key)); }
+    void remove(const char *key) const noexcept { ::VQ_del(t_, mutable_key(key)); }
 
     // The bucket key falls in, 0 to 31. @pre key is not null.
-    static int bucket(const char *key) noexcept { return c_api::hash_func(mutable_key(key)); }
+    static int bucket(const char *key) noexcept { return ::hash_func(mutable_key(key)); }
 
     // Entries, by walking every chain: linear in the number of keys.
     iterator begin() const noexcept { return iterator(t_, 0); }
