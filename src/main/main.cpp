@@ -45,7 +45,7 @@
 #include "JX_functions.h"
 #include "VQ_functions.h"
 
-// Both hash paths read whole aligned blocks around the key, which
+// Every hash path reads whole aligned blocks around the key, which
 // AddressSanitizer would report. The attribute is applied only in such
 // builds, since it also stops the hash from being inlined into its callers;
 // elsewhere the hash is always inlined, as it is on every operation's path.
@@ -131,7 +131,7 @@ inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | 
 // multiplication gathers them in the top byte with no carry in between.
 inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
 
-VQ_HASH_ATTRIBUTES inline unsigned portable_bucket_of(const char *key) {
+VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 7u);
     const auto *word = reinterpret_cast<const vq_word *>(key - offset);
     // In the first word, the bytes before the key's first byte are made
@@ -151,8 +151,6 @@ VQ_HASH_ATTRIBUTES inline unsigned portable_bucket_of(const char *key) {
     sum += word_sum(until == 0 ? 0 : w & (~uint64_t{0} >> (64 - until)));
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
-
-VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) { return portable_bucket_of(key); }
 
 #elif defined(VQ_HASH_NEON)
 
