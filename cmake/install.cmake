@@ -12,10 +12,14 @@ set(VQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqhash)
 foreach(lib vqhash jxlist)
   install(TARGETS ${lib} EXPORT ${lib}Targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib} NAMELINK_COMPONENT ${lib}-dev)
+endforeach()
+# vqhash::jxlist wraps the library for --as-needed (see CMakeLists.txt).
+install(TARGETS jxlist_needed EXPORT jxlistTargets COMPONENT jxlist-dev)
+foreach(lib vqhash jxlist)
   install(EXPORT ${lib}Targets NAMESPACE vqhash:: DESTINATION ${VQ_CMAKE_DIR} COMPONENT ${lib}-dev)
 endforeach()
 
-install(FILES src/headers/VQ_types.h src/headers/VQ_functions.h src/headers/JX_functions.h
+install(FILES src/headers/VQ_types.h src/headers/VQ_functions.h src/headers/VQ_table.h src/headers/JX_functions.h
   src/headers/vqhash.hpp ${PROJECT_BINARY_DIR}/include/VQ_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqhash COMPONENT vqhash-dev)
 install(FILES src/headers/JX_functions.h

@@ -9,8 +9,12 @@
  * words and how many keys each of the table's 32 buckets holds.
  *
  * It shows the ownership rules at work: the table borrows its keys, so every
- * file's text stays in memory until the program ends and the words are cut
+ * file's text stays in memory while the table holds its words, which are cut
  * out of it in place; values are pointers to counters that the program owns.
+ * At the end the tables are freed before the texts and counters they point
+ * into, so leak checkers find nothing left.
+ *
+ *   cc wordfreq.c -o wordfreq $(pkg-config --cflags --libs vqhash jxlist)
  */
 #include <ctype.h>
 #include <errno.h>
@@ -18,7 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "VQ_functions.h"
+#include "VQ_table.h"
 
 #ifndef WORDFREQ_SAMPLE
 #define WORDFREQ_SAMPLE "sample.txt"
@@ -79,35 +83,69 @@ static int by_count(const void *a, const void *b) {
     return strcmp(x->word, y->word);
 }
 
-/* Tables live until the process ends: there is no call that destroys one. */
-static VQ_hash_table counts;
-static VQ_hash_table stops;
+/* What the listing gathers with VQ_foreach. */
+struct listing {
+    struct count *all;
+    long k;
+    int per_bucket[VQ_BUCKET_COUNT];
+};
+
+static int gather(char *key, void *value, void *arg) {
+    struct listing *l = arg;
+    l->all[l->k].word = key;
+    l->all[l->k].n = *(long *)value;
+    ++l->k;
+    ++l->per_bucket[hash_func(key)];
+    return 0;
+}
+
+/* Everything the program holds; freed in one place on every way out. */
+static VQ_hash_table counts, stops;
+static char **texts;
+static long **counters;
+static int nheld;
+
+static int finish(int status) {
+    VQ_free_table(counts); /* the tables first: they point into the texts */
+    VQ_free_table(stops);
+    for (int i = 0; i < nheld; ++i) {
+        free(texts[i]);
+        free(counters[i]);
+    }
+    free(texts);
+    free(counters);
+    return status;
+}
 
 int main(int argc, char **argv) {
+    int nfiles = argc > 1 ? argc - 1 : 1;
     counts = VQ_new_table();
     stops = VQ_new_table();
-    if (counts == NULL || stops == NULL) {
+    texts = calloc((size_t)nfiles, sizeof *texts);
+    counters = calloc((size_t)nfiles, sizeof *counters);
+    if (counts == NULL || stops == NULL || texts == NULL || counters == NULL) {
         fprintf(stderr, "wordfreq: out of memory\n");
-        return 1;
+        return finish(1);
     }
     /* The stop-word table maps each stop-word to itself. */
     for (size_t i = 0; i < sizeof stop_words / sizeof stop_words[0]; ++i) {
         VQ_set(stops, (char *)stop_words[i], (char *)stop_words[i]);
     }
 
-    int nfiles = argc > 1 ? argc - 1 : 1;
     long total = 0, distinct = 0;
     for (int f = 0; f < nfiles; ++f) {
         const char *path = argc > 1 ? argv[f + 1] : WORDFREQ_SAMPLE;
-        char *text = read_all(path); /* kept until exit: the table borrows its words */
+        char *text = read_all(path); /* kept while the table borrows its words */
         if (text == NULL) {
-            return 1;
+            return finish(1);
         }
         /* One counter per word at most; the table holds pointers into this. */
-        long *counters = calloc(strlen(text) / 2 + 1, sizeof *counters);
-        if (counters == NULL) {
+        long *counter = calloc(strlen(text) / 2 + 1, sizeof *counter);
+        texts[nheld] = text;
+        counters[nheld++] = counter;
+        if (counter == NULL) {
             fprintf(stderr, "wordfreq: out of memory\n");
-            return 1;
+            return finish(1);
         }
         long used = 0;
         for (char *p = text; *p != '\0';) {
@@ -128,11 +166,11 @@ int main(int argc, char **argv) {
             ++total;
             long *n = VQ_get(counts, word);
             if (n == NULL) {
-                n = &counters[used++];
+                n = &counter[used++];
                 VQ_add(counts, word, (char *)n);
                 if (VQ_get(counts, word) != n) {
                     fprintf(stderr, "wordfreq: out of memory\n");
-                    return 1;
+                    return finish(1);
                 }
                 ++distinct;
             }
@@ -151,22 +189,16 @@ int main(int argc, char **argv) {
         }
     }
 
-    /* Walk the chains through the public layout to list what is left. */
-    struct count *all = malloc((size_t)(distinct > 0 ? distinct : 1) * sizeof *all);
-    if (all == NULL) {
+    /* List what is left. */
+    struct listing l = {malloc((size_t)(distinct > 0 ? distinct : 1) * sizeof *l.all), 0, {0}};
+    if (l.all == NULL) {
         fprintf(stderr, "wordfreq: out of memory\n");
-        return 1;
+        return finish(1);
     }
-    long k = 0;
-    int per_bucket[VQ_BUCKET_COUNT] = {0};
-    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
-        for (VQ_hash_element *e = counts[b]; e != NULL; e = e->JX_next) {
-            all[k].word = e->key;
-            all[k].n = *(long *)e->value;
-            ++k;
-            ++per_bucket[b];
-        }
-    }
+    VQ_foreach(counts, gather, &l);
+    struct count *all = l.all;
+    long k = l.k;
+    int *per_bucket = l.per_bucket;
     qsort(all, (size_t)k, sizeof *all, by_count);
 
     printf("%ld words, %ld distinct after removing %ld stop-word occurrences\n\n", total, k, stopped);
@@ -179,5 +211,5 @@ int main(int argc, char **argv) {
         printf("  %2d:%5d%s", b, per_bucket[b], b % 8 == 7 ? "\n" : "");
     }
     free(all);
-    return 0;
+    return finish(0);
 }

@@ -11,6 +11,7 @@
 #include "VQ_functions.h"
 #include "VQ_types.h"
 #include "VQ_version.h"
+#include "support/check.h"
 
 /* The version macros agree with each other. */
 #define VQ_STR2(x) #x
@@ -37,15 +38,6 @@ _Static_assert(_Generic(((VQ_hash_element *)0)->JX_next, void * : 1, default : 0
 _Static_assert(_Generic(((VQ_hash_element *)0)->value, void * : 1, default : 0), "value is void *");
 _Static_assert(_Generic((VQ_hash_table)0, VQ_hash_element ** : 1, default : 0), "handle type");
 #undef P
-
-static int failures = 0;
-#define CHECK(cond)                                                                  \
-    do {                                                                             \
-        if (!(cond)) {                                                               \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                              \
-        }                                                                            \
-    } while (0)
 
 int main(void) {
     VQ_hash_table t = VQ_new_table();

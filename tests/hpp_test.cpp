@@ -67,7 +67,48 @@ TEST(CppTable, WalksEveryEntryOnceAndCountsThem) {
     auto it = t.begin();
     auto was = it++;
     EXPECT_NE(was, it);
+    EXPECT_EQ(it->key, (*it).key);
+    EXPECT_EQ(it->value, (*it).value);
     vqtest::release(t.handle());
+}
+
+TEST(CppTable, DestroyFreesTheTableAndLeavesTheHandleInvalid) {
+    vqhash::table<int> t;
+    ASSERT_TRUE(t.valid());
+    int v = 1;
+    t.set("a", &v);
+    t.set("b", &v);
+    t.destroy();
+    EXPECT_FALSE(t.valid());
+    t.destroy();  // not valid(): nothing happens
+}
+
+TEST(CppUniqueTable, OwnsOneTableAndFreesItOnce) {
+    int v = 5;
+    VQ_hash_table released = nullptr;
+    {
+        vqhash::unique_table<int> a;
+        ASSERT_TRUE(a.valid());
+        a.set("k", &v);
+        vqhash::table<int> view = a;  // a non-owning copy of the handle
+        EXPECT_EQ(view.get("k"), &v);
+
+        vqhash::unique_table<int> b(std::move(a));  // ownership moves
+        EXPECT_FALSE(a.valid());                    // NOLINT(bugprone-use-after-move): moved-from is documented
+        EXPECT_EQ(b.get("k"), &v);
+        vqhash::unique_table<int> c;
+        c.set("other", &v);
+        c = std::move(b);  // c's own table is freed first
+        EXPECT_EQ(c.get("k"), &v);
+        EXPECT_EQ(c.get("other"), nullptr);
+        EXPECT_EQ(c.size(), 1u);
+        released = c.release();  // c gives it up; nothing is freed at scope end
+        EXPECT_FALSE(c.valid());
+    }
+    ASSERT_NE(released, nullptr);
+    EXPECT_EQ(VQ_get(released, const_cast<char *>("k")), &v);
+    VQ_free_table(released);
+    // Run under memcheck and ASan: every table made above is freed exactly once.
 }
 
 }  // namespace

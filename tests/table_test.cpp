@@ -9,11 +9,13 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "VQ_functions.h"
+#include "VQ_table.h"
 #include "support/list_variant.hpp"
 #include "support/model.hpp"
 #include "support/table_check.hpp"
@@ -48,7 +50,9 @@ protected:
         ASSERT_NE(table, nullptr);
     }
     void TearDown() override {
-        EXPECT_EQ(vqtest::chain_fault(table), "") << "list library: " << vqtest::list_variant_name();
+        if (table != nullptr) {  // a test that freed the table leaves null here
+            EXPECT_EQ(vqtest::chain_fault(table), "") << "list library: " << vqtest::list_variant_name();
+        }
         vqtest::release_dropped_nodes();
         vqtest::release(table);
         key_pool().clear();
@@ -501,6 +505,132 @@ TEST_F(Table, RandomOperationsAgreeWithAMap) {
             ASSERT_EQ(model.fault_in(table), "") << "step " << step;
         }
     }
+}
+
+// ------------------------------------------ VQ_table.h: count, walk, free
+
+// What a VQ_foreach walk saw, in order; stops when `stop_at` is reached and
+// removes the keys it is told to.
+struct Walk {
+    VQ_hash_table table = nullptr;
+    std::vector<std::string> seen;
+    std::vector<void *> values;
+    std::optional<std::string> stop_at;  // answer 7 on this key
+    std::string remove_if_first;         // remove keys that start with this letter
+    static int visit(char *key, void *value, void *arg) {
+        auto *w = static_cast<Walk *>(arg);
+        w->seen.emplace_back(key);
+        w->values.push_back(value);
+        if (!w->remove_if_first.empty() && key[0] == w->remove_if_first[0]) {
+            VQ_del(w->table, key);
+        }
+        return w->stop_at == w->seen.back() ? 7 : 0;
+    }
+};
+
+// Keys in the order VQ_foreach must give them: bucket 0 to 31, each chain
+// from its head, read through the public layout.
+std::vector<std::string> layout_order(VQ_hash_table t) {
+    std::vector<std::string> out;
+    for (auto &e : vqtest::entries(t)) out.emplace_back(e.element->key);
+    return out;
+}
+
+TEST_F(Table, CountIsTheNumberOfKeysThroughStoresOverwritesAndRemovals) {
+    EXPECT_EQ(VQ_count(table), 0u);
+    std::vector<Key> keys;
+    for (int i = 0; i < 100; ++i) keys.emplace_back(vqtest::numbered("k", static_cast<unsigned>(i)));
+    for (auto &k : keys) VQ_add(table, k.get(), k.get());
+    EXPECT_EQ(VQ_count(table), 100u);
+    for (auto &k : keys) VQ_set(table, k.get(), nullptr);  // overwrites, even to null, count
+    EXPECT_EQ(VQ_count(table), 100u);
+    for (size_t i = 0; i < keys.size(); i += 2) VQ_del(table, keys[i].get());
+    EXPECT_EQ(VQ_count(table), 50u);
+    VQ_del(table, keys[0].get());  // already gone
+    EXPECT_EQ(VQ_count(table), 50u);
+}
+
+TEST_F(Table, ForeachVisitsEveryKeyOnceInBucketThenChainOrder) {
+    Walk w;
+    EXPECT_EQ(VQ_foreach(table, Walk::visit, &w), 0);
+    EXPECT_TRUE(w.seen.empty()) << "an empty table visits nothing";
+
+    // Anagrams share bucket 3 and 9; the empty key is bucket 0, 0xFF bucket 31.
+    std::vector<Key> keys;
+    for (const char *k : {"ab", "ba", "key", "yek", "eky", "", "\xFF", "alpha"}) keys.emplace_back(k);
+    int values[8] = {};
+    for (size_t i = 0; i < keys.size(); ++i) VQ_set(table, keys[i].get(), as_value(&values[i]));
+    w = Walk{};
+    EXPECT_EQ(VQ_foreach(table, Walk::visit, &w), 0);
+    EXPECT_EQ(w.seen, layout_order(table));
+    ASSERT_EQ(w.seen.size(), keys.size());
+    EXPECT_EQ(w.seen.front(), "") << "bucket 0 first";
+    EXPECT_EQ(w.seen.back(), "\xFF") << "bucket 31 last";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto at = std::find(w.seen.begin(), w.seen.end(), std::string(keys[i].get()));
+        ASSERT_NE(at, w.seen.end());
+        EXPECT_EQ(w.values[static_cast<size_t>(at - w.seen.begin())], &values[i]) << "value of " << keys[i].get();
+    }
+}
+
+TEST_F(Table, ForeachStopsAtTheFirstNonZeroAnswerAndReturnsIt) {
+    std::vector<Key> keys;
+    for (const char *k : {"ab", "ba", "key", "yek", "alpha", "omega"}) keys.emplace_back(k);
+    for (auto &k : keys) VQ_set(table, k.get(), k.get());
+    const auto order = layout_order(table);
+    for (size_t stop = 0; stop < order.size(); ++stop) {
+        Walk w;
+        w.stop_at = order[stop];
+        EXPECT_EQ(VQ_foreach(table, Walk::visit, &w), 7) << "stop at " << order[stop];
+        EXPECT_EQ(w.seen, std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(stop) + 1));
+    }
+}
+
+TEST_F(Table, ForeachMayRemoveTheKeyItIsHanded) {
+    // Heads, middles and tails of chains (the anagram families) and lone keys
+    // all go; the others stay, each visited once.
+    std::vector<Key> keys;
+    for (const char *k : {"xab", "xba", "bxa", "xkey", "kxey", "yekx", "xalpha", "beta", "gamma", "bgamma"})
+        keys.emplace_back(k);
+    for (auto &k : keys) VQ_set(table, k.get(), k.get());
+    const auto order = layout_order(table);
+    Walk w;
+    w.table = table;
+    w.remove_if_first = "x";
+    EXPECT_EQ(VQ_foreach(table, Walk::visit, &w), 0);
+    EXPECT_EQ(w.seen, order) << "every key visited once, in order, removals and all";
+    std::vector<std::string> kept;
+    for (auto &k : order)
+        if (k[0] != 'x') kept.push_back(k);
+    EXPECT_EQ(layout_order(table), kept);
+    for (auto &k : keys) EXPECT_EQ(VQ_get(table, k.get()) == nullptr, k.get()[0] == 'x') << k.get();
+
+    // Removing everything while walking empties every bucket.
+    struct All {
+        static int visit(char *key, void *, void *arg) {
+            VQ_del(static_cast<VQ_hash_table>(arg), key);
+            return 0;
+        }
+    };
+    EXPECT_EQ(VQ_foreach(table, All::visit, table), 0);
+    for (int b = 0; b < VQ_BUCKET_COUNT; ++b) EXPECT_EQ(table[b], nullptr) << "bucket " << b;
+}
+
+TEST_F(Table, FreeTableReleasesTheElementsAndTheArrayAndNothingOfTheCaller) {
+    // The values are heap blocks of the test's own: the table must not free
+    // them (a double free below would abort), nor read them.
+    std::vector<Key> keys;
+    for (int i = 0; i < 200; ++i) keys.emplace_back(vqtest::numbered("free-", static_cast<unsigned>(i)));
+    std::vector<std::unique_ptr<int>> values;
+    for (auto &k : keys) {
+        values.push_back(std::make_unique<int>(1));
+        VQ_set(table, k.get(), as_value(values.back().get()));
+    }
+    for (size_t i = 0; i < keys.size(); i += 3) VQ_del(table, keys[i].get());
+    VQ_free_table(table);
+    table = nullptr;
+    VQ_free_table(nullptr);  // like free(NULL)
+    for (auto &v : values) EXPECT_EQ(*v, 1);
 }
 
 }  // namespace

@@ -19,6 +19,17 @@
 #ifndef JX_FUNCTIONS_H
 #define JX_FUNCTIONS_H
 
+/*
+ * Both operations keep default visibility wherever they are defined, so a
+ * program or library built with -fvisibility=hidden can still provide them
+ * to libvqhash, which finds them by name at run time.
+ */
+#if defined(__GNUC__) || defined(__clang__)
+#define JX_API __attribute__((visibility("default")))
+#else
+#define JX_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -43,7 +54,7 @@ typedef int (*JX_visitor)(void *node, void *data);
  *
  * data is passed through unchanged. Cost: one visitor call per node visited.
  */
-void JX_iterate(void *list, void *data, JX_visitor visitor);
+JX_API void JX_iterate(void *list, void *data, JX_visitor visitor);
 
 /*
  * JX_drop - unlink node from its chain, mending its neighbours' links.
@@ -53,7 +64,7 @@ void JX_iterate(void *list, void *data, JX_visitor visitor);
  * libjxlist then releases node with free(); another library may keep it.
  * Cost: constant.
  */
-int JX_drop(void *node);
+JX_API int JX_drop(void *node);
 
 #ifdef __cplusplus
 }

@@ -13,8 +13,9 @@
  *    the key pointer of the first store, so that first buffer is the one
  *    that must outlive the entry. The table never writes through a key or a
  *    value.
- *  - The table allocates its bucket array and each element from malloc() and
- *    frees nothing; a table lives until the process ends. A removed element
+ *  - The table allocates its bucket array and each element from malloc();
+ *    none of these functions frees them. A table lives until VQ_free_table
+ *    (VQ_table.h) releases it, or until the process ends. A removed element
  *    is handed to JX_drop, which may free it. libjxlist does, and since
  *    every element is a malloc() block of its own, removing keys through
  *    libjxlist leaks nothing.
@@ -37,6 +38,13 @@
  * Heap exhaustion: VQ_new_table answers null; VQ_set and VQ_add store
  * nothing and leave the table exactly as it was, with errno as malloc left
  * it (ENOMEM). Reading, overwriting and removing never allocate.
+ *
+ * Counting, walking and freeing a table: VQ_table.h (header-only).
+ *
+ * Names: the visitors seek, set and del have short, common names. A file
+ * with a set, del or seek of its own defines VQ_OMIT_VISITORS before
+ * including this header, which then declares everything but the three
+ * visitors. Including it again later without VQ_OMIT_VISITORS adds them.
  */
 #ifndef VQ_FUNCTIONS_H
 #define VQ_FUNCTIONS_H
@@ -109,6 +117,20 @@ VQ_API void *VQ_get(VQ_hash_table table, char *key) VQ_NONNULL(1, 2);
  */
 VQ_API void VQ_del(VQ_hash_table table, char *key) VQ_NONNULL(1, 2);
 
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VQ_FUNCTIONS_H */
+
+/* The visitors, unless VQ_OMIT_VISITORS is defined; declared once. */
+#if !defined(VQ_OMIT_VISITORS) && !defined(VQ_VISITORS_DECLARED)
+#define VQ_VISITORS_DECLARED
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /*
  * The chain visitors that the operations above pass to JX_iterate. Each takes
  * the visited element (a VQ_hash_element) as operand and the walk's
@@ -137,4 +159,4 @@ VQ_API int del(void *operand, void *seek_data) VQ_NONNULL(1, 2);
 }
 #endif
 
-#endif /* VQ_FUNCTIONS_H */
+#endif /* VQ_VISITORS_DECLARED */

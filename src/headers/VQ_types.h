@@ -20,7 +20,8 @@ extern "C" {
 
 /*
  * One stored key. Each element is its own block from malloc(), made by the
- * table and never freed by it.
+ * table. Removal hands it to the list library's JX_drop; VQ_free_table
+ * (VQ_table.h) frees the elements still in a table.
  *
  * The two links come first so that an element is itself a node of the list
  * library (JX_functions.h); they belong to that library. A new element is

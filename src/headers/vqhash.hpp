@@ -4,12 +4,15 @@
 // It adds no export and no state: vqhash::table<T> is a handle, as cheap to
 // copy as a pointer, and copies refer to the same table. It adds typed
 // values, const char* keys, and a read-only walk over the entries.
+// vqhash::unique_table<T> is the same with one owner, which frees the table
+// when it goes out of scope.
 //
 // Ownership is the C library's: keys and values are borrowed, never copied.
 // The key buffer of the first store of a key must stay valid and unchanged
 // while the key is in the table (an overwrite keeps that first pointer); a
-// value pointer is handed back exactly as stored. The table is never freed
-// (there is no destroy call), and one thread at a time may use it.
+// value pointer is handed back exactly as stored. A table<T> is freed only
+// by destroy() (VQ_free_table), a unique_table<T> by its destructor; one
+// thread at a time may use a table.
 //
 // The C functions take `char *` keys but never write through them, so this
 // layer takes `const char *`. Nothing here throws: a table made when the heap
@@ -21,27 +24,20 @@
 #include <cstddef>
 #include <iterator>
 
-#include "VQ_types.h"
-
-// The C functions this layer calls, as VQ_functions.h declares them (C
-// linkage makes both declarations name one function). The chain visitors
-// `seek`, `set` and `del` are left out on purpose: a global `set` would make
-// `set<int>` ambiguous in a file that says `using namespace std;`. Include
-// VQ_functions.h as well to call the visitors directly.
-extern "C" {
-#if defined(__GNUC__) || defined(__clang__)
-#define VQHASH_HPP_API __attribute__((visibility("default")))
-#else
-#define VQHASH_HPP_API
+// The C functions, without the chain visitors `seek`, `set` and `del`: a
+// global `set` would make `set<int>` ambiguous in a file that says `using
+// namespace std;`. Include VQ_functions.h as well (after this header too) to
+// call the visitors directly.
+#ifndef VQ_OMIT_VISITORS
+#define VQ_OMIT_VISITORS
+#define VQHASH_HPP_OMITTED_VISITORS
 #endif
-VQHASH_HPP_API VQ_hash_table VQ_new_table(void);
-VQHASH_HPP_API int hash_func(char *key);
-VQHASH_HPP_API void VQ_set(VQ_hash_table table, char *key, char *value);
-VQHASH_HPP_API void VQ_add(VQ_hash_table table, char *key, char *value);
-VQHASH_HPP_API void *VQ_get(VQ_hash_table table, char *key);
-VQHASH_HPP_API void VQ_del(VQ_hash_table table, char *key);
-#undef VQHASH_HPP_API
-}
+#include "VQ_functions.h"
+#include "VQ_table.h"
+#ifdef VQHASH_HPP_OMITTED_VISITORS
+#undef VQ_OMIT_VISITORS
+#undef VQHASH_HPP_OMITTED_VISITORS
+#endif
 
 namespace vqhash {
 
@@ -61,11 +57,17 @@ public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = entry;
         using difference_type = std::ptrdiff_t;
-        using pointer = const entry *;
         using reference = entry;
+        // What operator-> answers: the entry, held for the expression.
+        struct arrow {
+            entry e;
+            const entry *operator->() const noexcept { return &e; }
+        };
+        using pointer = arrow;
 
         iterator() = default;
         entry operator*() const { return {element_->key, static_cast<T *>(element_->value)}; }
+        arrow operator->() const { return {**this}; }
         iterator &operator++() {
             element_ = static_cast<const VQ_hash_element *>(element_->JX_next);
             settle();
@@ -123,14 +125,25 @@ public:
     // Entries, by walking every chain: linear in the number of keys.
     iterator begin() const noexcept { return iterator(t_, 0); }
     iterator end() const noexcept { return iterator(); }
-    std::size_t size() const noexcept {
-        std::size_t n = 0;
-        for (auto it = begin(); it != end(); ++it) {
-            ++n;
-        }
-        return n;
-    }
+    // The number of keys (VQ_count): linear in the number of keys. @pre valid().
+    std::size_t size() const noexcept { return ::VQ_count(t_); }
     bool empty() const noexcept { return begin() == end(); }
+
+    // Frees the table (VQ_free_table) and leaves this handle not valid().
+    // Every other copy of the handle is left dangling. Nothing happens when
+    // the handle is not valid().
+    void destroy() noexcept {
+        ::VQ_free_table(t_);
+        t_ = nullptr;
+    }
+
+protected:
+    // Hands the table over to the caller and leaves this handle not valid().
+    VQ_hash_table take() noexcept {
+        VQ_hash_table t = t_;
+        t_ = nullptr;
+        return t;
+    }
 
 private:
     // The C interface is written with `char *`, but never writes through a key.
@@ -140,6 +153,33 @@ private:
     }
 
     VQ_hash_table t_;
+};
+
+// A table with one owner: freed (VQ_free_table) when the owner goes out of
+// scope. Move-only. It is a table<T> in every other way, and may be passed
+// where one is taken; such copies do not own the table and must not outlive
+// the owner.
+template <class T>
+class unique_table : public table<T> {
+public:
+    // A new, empty table; not valid() when the heap is exhausted.
+    unique_table() noexcept = default;
+    // Takes ownership of handle, which must not be freed elsewhere.
+    explicit unique_table(VQ_hash_table handle) noexcept : table<T>(handle) {}
+    unique_table(const unique_table &) = delete;
+    unique_table &operator=(const unique_table &) = delete;
+    unique_table(unique_table &&other) noexcept : table<T>(other.take()) {}
+    unique_table &operator=(unique_table &&other) noexcept {
+        if (this != &other) {
+            this->destroy();
+            table<T>::operator=(table<T>(other.take()));
+        }
+        return *this;
+    }
+    ~unique_table() { this->destroy(); }
+
+    // Gives up ownership: the caller now frees the handle returned.
+    VQ_hash_table release() noexcept { return this->take(); }
 };
 
 }  // namespace vqhash

@@ -21,7 +21,7 @@ struct jx_node {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void JX_iterate(void *list, void *data, JX_visitor visitor) {
+void JX_iterate(void *list, void *data, JX_visitor visitor) {
     // The next link is read before the visit, so a visitor may drop (and so
     // free) the node it is handed. The walk stops at the first match.
     jx_node *n = static_cast<jx_node *>(list);
@@ -34,7 +34,7 @@ __attribute__((visibility("default"))) void JX_iterate(void *list, void *data, J
     }
 }
 
-__attribute__((visibility("default"))) int JX_drop(void *node) {
+int JX_drop(void *node) {
     jx_node *n = static_cast<jx_node *>(node);
     jx_node *next = n->JX_next;
     jx_node *prev = n->JX_prev;

@@ -4,11 +4,11 @@
 
 usage: man_check.py MANDIR INCLUDEDIR
 
-Every function that VQ_functions.h and JX_functions.h declare, and the
-visitor type, must have a page under MANDIR/man3 named for it (directly or
-through a .so link), and that page, as man shows it, must give the
-declaration exactly as the header does (attribute macros aside). The
-overview page vqhash(7) must be there too.
+Every function that VQ_functions.h, JX_functions.h and VQ_table.h declare or
+define, and the callback types, must have a page under MANDIR/man3 named for
+it (directly or through a .so link), and that page, as man shows it, must
+give the declaration exactly as the header does (attribute macros and
+`static inline` aside). The overview page vqhash(7) must be there too.
 """
 import os
 import re
@@ -21,14 +21,21 @@ def normal(text):
     return re.sub(r"\*\s+", "*", text)
 
 
-def declarations(header):
+def declarations(header, inline_bodies=False):
     src = open(header).read()
     src = re.sub(r"/\*.*?\*/", " ", src, flags=re.S)
     src = "\n".join(l for l in src.splitlines() if not l.lstrip().startswith("#"))
+    if inline_bodies:
+        # A header of static inline functions: each body stands for a ";".
+        while re.search(r"\{[^{}]*\}", src):
+            src = re.sub(r"\{[^{}]*\}", "@", src)
+        src = src.replace("@", ";")
     out = {}
     for decl in re.findall(r"[^;{}]*\)\s*(?:VQ_NONNULL\([^)]*\))?\s*;", src):
         decl = re.sub(r"VQ_NONNULL\([^)]*\)", "", decl)
-        decl = normal(decl.replace("VQ_API", "").replace('extern "C"', ""))
+        for word in ("VQ_API", "JX_API", 'extern "C"', "static inline"):
+            decl = decl.replace(word, "")
+        decl = normal(decl)
         m = re.search(r"\(\*(\w+)\)|(\w+)\(", decl)
         if m:
             out[m.group(1) or m.group(2)] = decl
@@ -54,12 +61,15 @@ def main():
     decls = {}
     for h in ("VQ_functions.h", "JX_functions.h"):
         decls.update(declarations(os.path.join(includedir, h)))
+    decls.update(declarations(os.path.join(includedir, "VQ_table.h"), inline_bodies=True))
     expected = {"VQ_new_table", "VQ_set", "VQ_add", "VQ_get", "VQ_del", "hash_func", "seek", "set", "del",
-                "JX_iterate", "JX_drop", "JX_visitor"}
+                "JX_iterate", "JX_drop", "JX_visitor", "VQ_count", "VQ_foreach", "VQ_free_table", "VQ_foreach_fn"}
     if set(decls) != expected:
         faults.append(f"headers declare {sorted(decls)}")
+    # Types are shown on the page of the function that takes them.
+    page_of = {"JX_visitor": "JX_iterate", "VQ_foreach_fn": "VQ_foreach"}
     for name, decl in sorted(decls.items()):
-        page = shown(mandir, name if name != "JX_visitor" else "JX_iterate")
+        page = shown(mandir, page_of.get(name, name))
         if page is None:
             faults.append(f"no page for {name}")
         elif decl not in page:
