@@ -45,14 +45,40 @@ foreach(component vqhash-dev jxlist-dev)
     DESTINATION ${VQ_CMAKE_DIR} COMPONENT ${component})
 endforeach()
 
-install(FILES docs/list-library.md docs/design.md tests/list_conformance.c
+# The documents the headers and manual pages point to, and examples that
+# build with the command at their top.
+install(FILES README.md docs/list-library.md docs/design.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)
+install(FILES examples/wordfreq.c examples/sample.txt tests/list_conformance.c tests/consumer/own_list.c
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT vqhash-dev)
 
-# Manual pages: one per function (grouped pages reached through .so links)
-# and the overview vqhash(7). The list operations' pages come with either
-# -dev component, like JX_functions.h.
-file(GLOB VQ_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/*.3)
-set(VQ_JX_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/JX_iterate.3 ${PROJECT_SOURCE_DIR}/docs/man/JX_drop.3)
+# gdb's printers, where gdb auto-loads them for the installed library:
+# DATADIR/gdb/auto-load/<the library's full path>-gdb.py. The path is known
+# only at install time (cmake --install --prefix may differ from the
+# configured prefix).
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(libdir \"${CMAKE_INSTALL_LIBDIR}\")
+  set(datadir \"${CMAKE_INSTALL_DATADIR}\")
+  foreach(var libdir datadir)
+    if(NOT IS_ABSOLUTE \"\${\${var}}\")
+      set(\${var} \"\${prefix}/\${\${var}}\")
+    endif()
+    cmake_path(NORMAL_PATH \${var})
+  endforeach()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/src/gdb/vqhash_gdb.py\"
+    DESTINATION \"\${datadir}/gdb/auto-load\${libdir}\"
+    RENAME \"libvqhash.so.${PROJECT_VERSION}-gdb.py\")"
+  COMPONENT vqhash-dev)
+
+# Manual pages: one per function (grouped pages reached through .so links),
+# the records, the C++ layer, and the overview vqhash(7vqhash). Every page
+# is in a section of the library's own (3vqhash, 7vqhash), so that names as
+# common as set(3vqhash) clash with no other package's; man set, man 3 set
+# and man 7 vqhash find them all the same. The list operations' pages come
+# with either -dev component, like JX_functions.h.
+file(GLOB VQ_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/*.3vqhash)
+set(VQ_JX_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/JX_iterate.3vqhash ${PROJECT_SOURCE_DIR}/docs/man/JX_drop.3vqhash)
 install(FILES ${VQ_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT vqhash-dev)
 install(FILES ${VQ_JX_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT jxlist-dev)
-install(FILES docs/man/vqhash.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)
+install(FILES docs/man/vqhash.7vqhash DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)

@@ -4,8 +4,11 @@
  * relies on. Build it with your library and run it, ideally under valgrind
  * or AddressSanitizer as well:
  *
- *   cc -std=c11 list_conformance.c your_list.c -o list_conformance
+ *   cc -std=c11 list_conformance.c your_list.c $(pkg-config --cflags vqhash) -o list_conformance
  *   ./list_conformance && valgrind --error-exitcode=1 ./list_conformance
+ *
+ * or, to check libjxlist itself:
+ *   cc -std=c11 list_conformance.c -o list_conformance $(pkg-config --cflags --libs jxlist)
  *
  * It needs only JX_iterate and JX_drop (declared in JX_functions.h). Nodes
  * are malloc() blocks whose first two fields are JX_next and JX_prev; the

@@ -22,7 +22,10 @@
  *
  * List library: the table calls JX_iterate and JX_drop (JX_functions.h),
  * found by name in the loading process; link libjxlist or define them
- * yourself (see docs/list-library.md for the contract).
+ * yourself. The contract: JX_iterate(3vqhash), and list-library.md in the
+ * documentation folder (/usr/share/doc/libvqhash-dev/ from the Debian
+ * packages, PREFIX/share/doc/vqhash/ from cmake --install), whose examples/
+ * folder holds a list library of one's own and a conformance check.
  *
  * Preconditions, for every function below: table is a handle from
  * VQ_new_table, and no table or key argument is null. Nothing is checked and

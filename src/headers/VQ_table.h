@@ -15,7 +15,7 @@
  *
  * Leak checkers: a table that is not freed holds its bucket array and its
  * elements until the process ends. Free it with VQ_free_table when you are
- * done, or keep its handle in a static variable; see vqhash(7).
+ * done, or keep its handle in a static variable; see vqhash(7vqhash).
  */
 #ifndef VQ_TABLE_H
 #define VQ_TABLE_H

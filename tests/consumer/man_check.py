@@ -43,7 +43,7 @@ def declarations(header, inline_bodies=False):
 
 
 def shown(mandir, name):
-    for page in (os.path.join(mandir, "man3", name + ".3" + z) for z in ("", ".gz")):
+    for page in (os.path.join(mandir, "man3", name + ".3vqhash" + z) for z in ("", ".gz")):
         if os.path.exists(page):
             break
     else:
@@ -74,8 +74,23 @@ def main():
             faults.append(f"no page for {name}")
         elif decl not in page:
             faults.append(f"{name}: the page does not show '{decl}'")
-    if not any(os.path.exists(os.path.join(mandir, "man7", "vqhash.7" + z)) for z in ("", ".gz")):
-        faults.append("no vqhash(7)")
+    if not any(os.path.exists(os.path.join(mandir, "man7", "vqhash.7vqhash" + z)) for z in ("", ".gz")):
+        faults.append("no vqhash(7vqhash)")
+    # man -k vqhash lists a page when its NAME line says vqhash.
+    for name in sorted(set(decls) - set(page_of)) + ["VQ_hash_element", "vqhash::table"]:
+        page = shown(mandir, name)
+        if page is None:
+            faults.append(f"no page for {name}")
+            continue
+        m = re.search(r"NAME (.*?) SYNOPSIS", page)
+        if not m or "vqhash" not in m.group(1):
+            faults.append(f"{name}: the NAME line does not say vqhash, so man -k vqhash misses it")
+    # The records' page shows every field as VQ_types.h declares it.
+    records = shown(mandir, "VQ_hash_element") or ""
+    types = normal(re.sub(r"/\*.*?\*/", " ", open(os.path.join(includedir, "VQ_types.h")).read(), flags=re.S))
+    for struct in re.findall(r"typedef struct \w+ \{[^}]*\} \w+;|typedef [^;{}]*\*\*\w+;", types):
+        if struct not in records:
+            faults.append(f"VQ_hash_element page does not show '{struct}'")
     for f in faults:
         print("man_check:", f)
     print(f"man_check: {len(decls)} declarations, {len(faults)} faults")

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /* A C program that brings its own list operations and links vqhash alone:
- *   cc own_list.c $(pkg-config --cflags --libs vqhash) */
+ *   cc -std=c11 own_list.c -o own_list $(pkg-config --cflags --libs vqhash) */
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs one consumer against an installed tree.
-#   run.sh pkgconfig|cmake|own|as-needed|meson|man PREFIX WORKDIR
+#   run.sh pkgconfig|cmake|own|as-needed|meson|man|examples|gdb PREFIX WORKDIR
 # Exits 77 (skipped) when a tool that a mode needs is not installed.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
@@ -49,6 +49,35 @@ case "$mode" in
       "$work/cmake-$ld/consumer" >/dev/null
       echo "cmake vqhash::vqhash vqhash::jxlist, ld.$ld, --as-needed: ok"
     done ;;
+  examples)
+    # Every installed example builds with the command at its top (those
+    # that name a file of the reader's own aside) and runs.
+    exdir="$(dirname "$(find "$prefix/share/doc" -path '*/examples/wordfreq.c' | head -n 1)")"
+    [ -d "$exdir" ] || { echo "no installed examples" >&2; exit 1; }
+    cp "$exdir"/* "$work/"
+    n=0
+    for src in "$work"/*.c; do
+      while read -r cmd; do
+        (cd "$work" && CC="$cc" bash -c "${cmd/#cc /\$CC }") || { echo "$(basename "$src"): '$cmd' fails" >&2; exit 1; }
+        exe="$(sed -n 's/.* -o \([^ ]*\).*/\1/p' <<<"$cmd")"
+        (cd "$work" && LD_LIBRARY_PATH="$libdir" "./$exe" >/dev/null) || { echo "$exe fails" >&2; exit 1; }
+        echo "$(basename "$src"): $cmd: ok"
+        n=$((n + 1))
+      done < <(sed -n '1,/\*\//s/^ \*   \(cc .*\)$/\1/p' "$src" | grep -v your_ | sed 's/ *\*\/$//')
+    done
+    [ "$n" -ge 3 ] || { echo "only $n example commands found" >&2; exit 1; } ;;
+  gdb)
+    # The printers are auto-loaded with the installed library. gdb looks in
+    # its own data folder (/usr/share/gdb/auto-load) by itself; for any
+    # other prefix it is told where, as a user would be.
+    # shellcheck disable=SC2046
+    "$cc" -std=c11 -g -O0 "$here/../gdb_demo.c" -o "$work/gdb_demo" $(pkg-config --cflags --libs vqhash jxlist) \
+      -Wl,-rpath,"$libdir"
+    extra=()
+    if [ "$prefix" != /usr ]; then
+      extra=(-iex "add-auto-load-scripts-directory $prefix/share/gdb/auto-load" -iex "add-auto-load-safe-path $prefix")
+    fi
+    "$here/gdb_check.sh" "$work/gdb_demo" "${extra[@]}" ;;
   meson)
     command -v meson >/dev/null || { echo "meson not installed: skipped"; exit 77; }
     rm -rf "$work/meson"
@@ -66,15 +95,37 @@ case "$mode" in
     incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
     # Our pages, as installed: compressed or not (Debian's are), .so stubs
     # and links skipped.
-    for src in "$here"/../../docs/man/*.[0-9]; do
+    for src in "$here"/../../docs/man/*.[0-9]vqhash; do
       name="$(basename "$src")"
-      page="$mandir/man${name##*.}/$name"
+      ext="${name##*.}"
+      page="$mandir/man${ext:0:1}/$name"
       [ -e "$page" ] || page="$page.gz"
       [ -e "$page" ] || { echo "not installed: $name" >&2; exit 1; }
       [ -L "$page" ] && continue
       zcat -f "$page" | grep -q '^\.so ' && continue
-      mandoc -T lint -W warning "$page"
+      # mandoc knows only the standard sections; the suffix is ours.
+      if mandoc -T lint -W warning "$page" 2>&1 | grep -v 'unknown manual section: Dt .* [37]vqhash' | grep .; then
+        exit 1
+      fi
+    done
+    # man finds them by name, and by the section number alone.
+    for q in "VQ_set" "3 VQ_set" "seek" "3 set" "7 vqhash" "VQ_hash_element" "vqhash::table"; do
+      # shellcheck disable=SC2086
+      man -M "$mandir" -w $q >/dev/null || { echo "man $q: not found" >&2; exit 1; }
+    done
+    # man -k vqhash lists every page: index our pages alone, apart from the
+    # system's, and ask apropos.
+    rm -rf "$work/index"
+    for sec in 3 7; do
+      mkdir -p "$work/index/man$sec"
+      cp -P "$mandir/man$sec/"*."${sec}vqhash"* "$work/index/man$sec/"
+    done
+    mandb -q "$work/index" >/dev/null 2>&1 || true
+    listed="$(apropos -M "$work/index" vqhash)"
+    for src in "$here"/../../docs/man/*.[0-9]vqhash; do
+      name="$(basename "$src")"
+      grep -qF "${name%.*} (${name##*.})" <<<"$listed" || { echo "man -k vqhash does not list ${name%.*}" >&2; exit 1; }
     done
     python3 "$here/man_check.py" "$mandir" "$incdir" ;;
-  *) echo "usage: run.sh pkgconfig|cmake|own|as-needed|meson|man PREFIX WORKDIR" >&2; exit 2 ;;
+  *) echo "usage: run.sh pkgconfig|cmake|own|as-needed|meson|man|examples|gdb PREFIX WORKDIR" >&2; exit 2 ;;
 esac
