@@ -12,9 +12,11 @@ void vq_gdb_stop(VQ_hash_table table, VQ_hash_element *element) {
     (void)element;
 }
 
+/* At file scope, so that gdb names them plainly whatever the compiler. */
+static char alpha[] = "alpha", ab[] = "ab", ba[] = "ba";
+static int one = 1, two = 2, three = 3;
+
 int main(void) {
-    static char alpha[] = "alpha", ab[] = "ab", ba[] = "ba";
-    static int one = 1, two = 2, three = 3;
     VQ_hash_table t = VQ_new_table();
     if (t == NULL) {
         return 1;
