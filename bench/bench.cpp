@@ -8,107 +8,46 @@
 #include <malloc.h>
 
 #include <cstring>
-#include <map>
-#include <random>
-#include <set>
 #include <string>
-#include <type_traits>
-#include <vector>
 
 #include "VQ_functions.h"
 #include "maps.hpp"
+#include "workloads.hpp"
 
 namespace {
 
-// n distinct keys of one length, each in a buffer of its own; the probes are
-// second buffers with the same texts, and the absent keys are texts of the
-// same length that are not stored.
-struct KeySet {
-    std::vector<std::vector<char>> stored, probes, absent;
-    std::vector<int> values;
-    std::vector<char *> stored_p, probes_p, absent_p;
-};
-
-std::vector<char> buffer(const std::string &s) {
-    std::vector<char> b(s.begin(), s.end());
-    b.push_back('\0');
-    return b;
-}
-
-const KeySet &keys(size_t n, size_t len) {
-    static std::map<std::pair<size_t, size_t>, KeySet> cache;
-    auto [it, fresh] = cache.try_emplace({n, len});
-    KeySet &ks = it->second;
-    if (!fresh) return ks;
-    std::mt19937_64 rng(n * 1000003 + len);
-    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::set<std::string> seen;
-    auto fresh_text = [&] {
-        for (;;) {
-            std::string s(len, 'a');
-            for (auto &c : s) c = alphabet[rng() % 36];
-            if (seen.insert(s).second) return s;
-        }
-    };
-    for (size_t i = 0; i < n; ++i) {
-        std::string s = fresh_text();
-        ks.stored.push_back(buffer(s));
-        ks.probes.push_back(buffer(s));
-        ks.absent.push_back(buffer(fresh_text()));
-    }
-    ks.values.resize(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        ks.stored_p.push_back(ks.stored[i].data());
-        ks.probes_p.push_back(ks.probes[i].data());
-        ks.absent_p.push_back(ks.absent[i].data());
-    }
-    return ks;
-}
+using bench::KeySet;
+using bench::KeyShape;
 
 template <class Map>
-void fill(Map &m, const KeySet &ks) {
-    for (size_t i = 0; i < ks.stored_p.size(); ++i) {
-        m.add(ks.stored_p[i], const_cast<int *>(&ks.values[i]));
-    }
-}
-
-// Lookups of present keys through second buffers, or of absent keys.
-template <class Map>
-void lookup(benchmark::State &st, size_t n, size_t len, bool present) {
-    const KeySet &ks = keys(n, len);
+void lookup(benchmark::State &st, size_t n, KeyShape shape, bool present) {
+    const KeySet &ks = bench::keys(n, shape);
     auto owned = bench::make<Map>(n);
     Map &m = *owned;
-    fill(m, ks);
-    const auto &probes = present ? ks.probes_p : ks.absent_p;
+    bench::fill(m, ks);
     for (auto _ : st) {
-        for (char *k : probes) benchmark::DoNotOptimize(m.get(k));
+        bench::lookup_pass(m, ks, present, [](void *v) { benchmark::DoNotOptimize(v); });
     }
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
 }
 
 template <class Map>
-void add_remove(benchmark::State &st, size_t n, size_t len) {
-    const KeySet &ks = keys(n, len);
+void add_remove(benchmark::State &st, size_t n, KeyShape shape) {
+    const KeySet &ks = bench::keys(n, shape);
     auto owned = bench::make<Map>(n);
     Map &m = *owned;
-    for (auto _ : st) {
-        fill(m, ks);
-        for (char *k : ks.probes_p) m.del(k);
-    }
+    for (auto _ : st) bench::add_remove_pass(m, ks);
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * 2 * n));
 }
 
 template <class Map>
-void overwrite(benchmark::State &st, size_t n, size_t len) {
-    const KeySet &ks = keys(n, len);
+void overwrite(benchmark::State &st, size_t n, KeyShape shape) {
+    const KeySet &ks = bench::keys(n, shape);
     auto owned = bench::make<Map>(n);
     Map &m = *owned;
-    fill(m, ks);
+    bench::fill(m, ks);
     size_t round = 0;
-    for (auto _ : st) {
-        int *values = const_cast<int *>(ks.values.data()) + (round++ & 1) * n;
-        for (size_t i = 0; i < n; ++i) m.set(ks.probes_p[i], &values[i]);
-    }
+    for (auto _ : st) bench::overwrite_pass(m, ks, round++);
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
 }
 
@@ -117,8 +56,8 @@ void overwrite(benchmark::State &st, size_t n, size_t len) {
 // glibc's per-thread cache off (scripts/bench does), since blocks served
 // from that cache do not show in mallinfo2.
 template <class Map>
-void memory(benchmark::State &st, size_t n, size_t len) {
-    const KeySet &ks = keys(n, len);
+void memory(benchmark::State &st, size_t n, KeyShape shape) {
+    const KeySet &ks = bench::keys(n, shape);
     double per_key = 0;
     for (auto _ : st) {
         malloc_trim(0);
@@ -131,7 +70,7 @@ void memory(benchmark::State &st, size_t n, size_t len) {
         size_t before = in_use();
         {
             auto m = bench::make<Map>(n);
-            fill(*m, ks);
+            bench::fill(*m, ks);
             per_key = static_cast<double>(in_use() - before) / static_cast<double>(n);
             m.reset();
         }
@@ -139,24 +78,19 @@ void memory(benchmark::State &st, size_t n, size_t len) {
     st.counters["bytes_per_key"] = per_key;
 }
 
-// The sizes and key lengths every map is run at; the report reads them back
-// from the results.
-constexpr size_t kKeyLengths[] = {16, 256};
-constexpr size_t kSizes[] = {8, 32, 256, 4096};
-
 template <class Map>
 void register_map() {
-    for (size_t len : kKeyLengths) {
-        for (size_t n : kSizes) {
-            std::string tail = std::string("/") + Map::name + "/n:" + std::to_string(n) + "/len:" + std::to_string(len);
-            benchmark::RegisterBenchmark(("lookup_hit" + tail).c_str(), lookup<Map>, n, len, true);
-            benchmark::RegisterBenchmark(("lookup_miss" + tail).c_str(), lookup<Map>, n, len, false);
+    for (KeyShape shape : bench::kKeyShapes) {
+        for (size_t n : bench::kSizes) {
+            auto name = [&](const char *work) { return bench::case_name(work, Map::name, n, shape); };
+            benchmark::RegisterBenchmark(name("lookup_hit").c_str(), lookup<Map>, n, shape, true);
+            benchmark::RegisterBenchmark(name("lookup_miss").c_str(), lookup<Map>, n, shape, false);
             if (Map::can_remove) {
-                benchmark::RegisterBenchmark(("add_remove" + tail).c_str(), add_remove<Map>, n, len);
+                benchmark::RegisterBenchmark(name("add_remove").c_str(), add_remove<Map>, n, shape);
             }
-            benchmark::RegisterBenchmark(("overwrite" + tail).c_str(), overwrite<Map>, n, len);
-            if (len == 16) {
-                benchmark::RegisterBenchmark(("memory" + tail).c_str(), memory<Map>, n, len)->Iterations(1);
+            benchmark::RegisterBenchmark(name("overwrite").c_str(), overwrite<Map>, n, shape);
+            if (shape.kind == bench::Kind::random && shape.len == 16) {
+                benchmark::RegisterBenchmark(name("memory").c_str(), memory<Map>, n, shape)->Iterations(1);
             }
         }
     }
@@ -167,7 +101,7 @@ void register_map() {
 constexpr size_t kHashKeys = 64;
 
 void hash(benchmark::State &st, size_t len, bool use_strlen) {
-    const KeySet &ks = keys(kHashKeys, len);
+    const KeySet &ks = bench::keys(kHashKeys, {bench::Kind::random, len});
     for (auto _ : st) {
         for (char *k : ks.stored_p) {
             if (use_strlen) {
@@ -183,15 +117,13 @@ void hash(benchmark::State &st, size_t len, bool use_strlen) {
 
 }  // namespace
 
-// The maps compared, in the order the report lists them.
 template <class... Maps>
-void register_maps() {
+void register_maps(bench::map_list<Maps...>) {
     (register_map<Maps>(), ...);
 }
 
 int main(int argc, char **argv) {
-    register_maps<bench::Vqhash, bench::Inline, bench::StdUnordered, bench::Boost, bench::AbslFlat, bench::GLib,
-                  bench::Hsearch, bench::Uthash>();
+    register_maps(bench::AllMaps{});
     for (size_t len : {16, 1024}) {
         benchmark::RegisterBenchmark(("hash/hash_func/len:" + std::to_string(len)).c_str(), hash, len, false);
         benchmark::RegisterBenchmark(("hash/strlen/len:" + std::to_string(len)).c_str(), hash, len, true);

@@ -25,30 +25,98 @@ extern "C" {
 #include <uthash.h>
 }
 
-#include "VQ_functions.h"
+#include "JX_functions.h"
+#include "VQ_table.h"
 
 namespace bench {
 
-// libvqhash with libjxlist. Tables are never destroyed by the library; the
-// benchmark frees the bucket array once it is empty again.
+// libvqhash with libjxlist.
 struct Vqhash {
     static constexpr const char *name = "vqhash";
     static constexpr bool can_remove = true;
     VQ_hash_table t = VQ_new_table();
-    ~Vqhash() {
-        for (int i = 0; i < VQ_BUCKET_COUNT; ++i) {
-            for (auto *e = t[i]; e != nullptr;) {
-                auto *next = static_cast<VQ_hash_element *>(e->JX_next);
-                free(e);
-                e = next;
-            }
-        }
-        free(t);
-    }
+    ~Vqhash() { VQ_free_table(t); }
     void add(char *k, void *v) { VQ_add(t, k, static_cast<char *>(v)); }
     void set(char *k, void *v) { VQ_set(t, k, static_cast<char *>(v)); }
     void *get(char *k) { return VQ_get(t, k); }
     void del(char *k) { VQ_del(t, k); }
+};
+
+// The same design through the same list library, written plainly: the
+// same 32 buckets, hash_func, libjxlist's walk and drop, and visitors that
+// call strcmp on every element they are handed. What vqhash's own visitors
+// must not cost more than, whatever the keys.
+struct Plain {
+    static constexpr const char *name = "plain-visitors";
+    static constexpr bool can_remove = true;
+    VQ_hash_table t = VQ_new_table();
+    ~Plain() { VQ_free_table(t); }
+    // A visitor as plainly written: strcmp on every element handed to it.
+    template <class Act>
+    static int visit(void *op, void *sd, Act act) {
+        auto *e = static_cast<VQ_hash_element *>(op);
+        auto *d = static_cast<iterator_data *>(sd);
+        if (strcmp(e->key, d->key) != 0) return 0;
+        return act(e, d);
+    }
+    static int seek(void *op, void *sd) {
+        return visit(op, sd, [](VQ_hash_element *e, iterator_data *d) {
+            d->exists = 1;
+            d->value = e->value;
+            return -1;
+        });
+    }
+    static int overwrite(void *op, void *sd) {
+        return visit(op, sd, [](VQ_hash_element *e, iterator_data *d) {
+            d->exists = 1;
+            e->value = d->value;
+            return -1;
+        });
+    }
+    static int drop(void *op, void *sd) {
+        return visit(op, sd, [](VQ_hash_element *e, iterator_data *d) {
+            if (JX_drop(e) == -1) d->exists = 1;
+            return -1;
+        });
+    }
+    void store(VQ_hash_element **slot, char *k, void *v) {
+        if (*slot != nullptr) {
+            iterator_data d = {0, k, v};
+            JX_iterate(*slot, &d, overwrite);
+            if (d.exists) return;
+        }
+        auto *e = static_cast<VQ_hash_element *>(malloc(sizeof(VQ_hash_element)));
+        *e = {*slot, nullptr, k, v};
+        if (*slot != nullptr) (*slot)->JX_prev = e;
+        *slot = e;
+    }
+    void add(char *k, void *v) {
+        VQ_hash_element **slot = &t[hash_func(k)];
+        iterator_data d = {0, k, nullptr};
+        JX_iterate(*slot, &d, seek);
+        if (*slot == nullptr || !d.exists) store(slot, k, v);
+    }
+    void set(char *k, void *v) { store(&t[hash_func(k)], k, v); }
+    void *get(char *k) {
+        VQ_hash_element *head = t[hash_func(k)];
+        if (head == nullptr) return nullptr;
+        iterator_data d = {0, k, nullptr};
+        JX_iterate(head, &d, seek);
+        return d.value;
+    }
+    void del(char *k) {
+        VQ_hash_element **slot = &t[hash_func(k)];
+        VQ_hash_element *head = *slot;
+        char *head_key = head != nullptr ? head->key : nullptr;
+        VQ_hash_element *after = head != nullptr ? static_cast<VQ_hash_element *>(head->JX_next) : nullptr;
+        iterator_data d = {0, k, nullptr};
+        JX_iterate(head, &d, drop);
+        if (d.exists == 1) {
+            *slot = nullptr;
+        } else if (head_key != nullptr && strcmp(head_key, k) == 0) {
+            *slot = after;
+        }
+    }
 };
 
 // The same design written out straight: 32 buckets, the byte-sum hash,
@@ -232,6 +300,12 @@ struct Uthash {
         }
     }
 };
+
+// The maps compared, in the order the reports list them: the one list that
+// both benchmark programs run.
+template <class... Maps>
+struct map_list {};
+using AllMaps = map_list<Vqhash, Plain, Inline, StdUnordered, Boost, AbslFlat, GLib, Hsearch, Uthash>;
 
 // A new map for a benchmark that stores n keys. Maps that are sized once at
 // creation take n; the others are made empty.

@@ -2,20 +2,31 @@
 # SPDX-License-Identifier: MIT
 """Turn Google Benchmark JSON from vqhash_bench into tables and a chart.
 
-usage: bench_report.py RESULTS.json [MORE.json ...] OUTDIR
+usage: bench_report.py [RESULTS.json ...] [--instructions DIR] OUTDIR
 
-Prints one Markdown table per workload and key length: ns/op for each map
-at each n, and vqhash's time divided by each peer's (below 1 means vqhash is
-faster). Writes OUTDIR/report.md and, for gnuplot, OUTDIR/WORKLOAD-lenL.dat
+Prints one Markdown table per workload and key set: ns/op for each map at
+each n, and vqhash's time divided by each peer's (below 1 means vqhash is
+faster). With --instructions, DIR holds a callgrind run of
+vqhash_instructions (ops.txt and its dumps out.*): each time table is
+followed by the same table in instructions per operation, and the hash, the
+empty-bucket lookup and the cost of one rejected element get tables of their
+own. Writes OUTDIR/report.md and, for gnuplot, OUTDIR/WORKLOAD-lenL.dat
 (first line: n and the maps' names). The maps, their order and the sizes are
-read from the results, as the benchmark registered them. A case whose
+read from the results, as the benchmarks registered them. A case whose
 repetitions scatter (coefficient of variation over 10%) is flagged.
 """
+import glob
+import os
 import json
 import re
 import sys
 from collections import defaultdict
 
+SHAPES = {"len": "{}-byte keys", "prefix": "{}-byte keys that share their first bytes (user:0…)"}
+CASE = re.compile(r"(\w+)/(.+)/n:(\d+)/(len|prefix):(\d+)$")
+# What one rejected element may cost (JX_iterate and the visitor), in
+# instructions.
+REJECT_TARGET = 18
 WORKLOADS = [("lookup_hit", "lookup of present keys (second buffer)"),
              ("lookup_miss", "lookup of absent keys"),
              ("add_remove", "store new keys with add, then remove them (per operation)"),
@@ -23,10 +34,39 @@ WORKLOADS = [("lookup_hit", "lookup of present keys (second buffer)"),
 CV_LIMIT = 0.10
 
 
+def instructions(folder):
+    """{case name: instructions per operation} from a callgrind run."""
+    ops = dict(line.split() for line in open(os.path.join(folder, "ops.txt")) if line.strip())
+    out = {}
+    for dump in glob.glob(os.path.join(folder, "out.*")):
+        name = total = None
+        for line in open(dump):
+            if line.startswith("desc: Trigger: Client Request: "):
+                name = line[len("desc: Trigger: Client Request: "):].strip()
+            elif line.startswith("totals: "):
+                total = int(line.split()[1])
+        if name in ops and total is not None:
+            out[name] = total / int(ops[name])
+    return out
+
+
+def ratio_cells(table, mp, NS):
+    return [f"{table[('vqhash', n)] / table[(mp, n)]:.2f}"
+            for n in NS if (mp, n) in table and ("vqhash", n) in table]
+
+
 def main():
-    *results, outdir = sys.argv[1:]
+    args = sys.argv[1:]
+    counted, count_dir = {}, None
+    if "--instructions" in args:
+        i = args.index("--instructions")
+        count_dir = args[i + 1]
+        counted = instructions(count_dir)
+        del args[i:i + 2]
+    *results, outdir = args
     data = {"benchmarks": [b for r in results for b in json.load(open(r))["benchmarks"]]}
-    ns_op = defaultdict(dict)     # (workload, len) -> {(map, n): ns}
+    ns_op = defaultdict(dict)     # (workload, shape, len) -> {(map, n): ns}
+    ir_op = defaultdict(dict)     # the same in instructions
     memory = defaultdict(dict)    # map -> {n: bytes}
     hashes = {}
     # Where a case was repeated, only its median counts; its coefficient of
@@ -40,49 +80,115 @@ def main():
     order, NS = {}, set()  # map -> the index of its first registered case
     for b in data["benchmarks"]:
         name = b["name"]
-        m = re.match(r"(\w+)/(.+)/n:(\d+)/len:(\d+)", name)
+        m = CASE.match(name)
         if m:
-            work, mp, n, ln = m.group(1), m.group(2), int(m.group(3)), int(m.group(4))
+            work, mp, n, shape, ln = m.group(1), m.group(2), int(m.group(3)), m.group(4), int(m.group(5))
             order.setdefault(mp, b.get("family_index", len(order)))
             NS.add(n)
             if work == "memory":
                 memory[mp][n] = b["bytes_per_key"]
             elif "items_per_second" in b:
-                ns_op[(work, ln)][(mp, n)] = 1e9 / b["items_per_second"]
+                ns_op[(work, shape, ln)][(mp, n)] = 1e9 / b["items_per_second"]
             continue
         m = re.match(r"hash/(\w+)/len:(\d+)", name)
         if m and "items_per_second" in b:
             hashes[(m.group(1), int(m.group(2)))] = 1e9 / b["items_per_second"]
 
+    for name, per_op in counted.items():
+        m = CASE.match(name)
+        if m:
+            work, mp, n, shape, ln = m.group(1), m.group(2), int(m.group(3)), m.group(4), int(m.group(5))
+            ir_op[(work, shape, ln)][(mp, n)] = per_op
+            NS.add(n)
+    # Maps in the order the programs list them; the counts keep that order
+    # in ops.txt, after any map the times named.
+    if count_dir:
+        for line in open(os.path.join(count_dir, "ops.txt")):
+            m = CASE.match(line.split()[0])
+            if m:
+                order.setdefault(m.group(2), len(order) + 10000)
     NS = sorted(NS)
     MAPS = sorted(order, key=order.get)
     scattered = sorted((cv, name) for name, cv in cvs.items() if cv > CV_LIMIT)
     # Maps that ran in any workload: a map missing from one of them sat it out.
-    present = {mp for table in ns_op.values() for (mp, _) in table}
+    present = {mp for table in list(ns_op.values()) + list(ir_op.values()) for (mp, _) in table}
     out = []
-    for work, title in WORKLOADS:
-        for ln in (16, 256):
-            table = ns_op.get((work, ln), {})
-            if not table:
+    shapes = sorted({(sh, ln) for (_, sh, ln) in list(ns_op) + list(ir_op)}, key=lambda x: (x[0] != "len", x[1]))
+
+    def table_rows(table, fmt, what):
+        rows = ["| map | " + " | ".join(f"n={n}" for n in NS) + f" | vqhash ÷ map ({what}) |",
+                "|---|" + "---:|" * len(NS) + "---|"]
+        for mp in MAPS:
+            if not any((mp, n) in table for n in NS):
+                if mp in present:
+                    rows.append(f"| {mp} | " + " | ".join("—" for _ in NS) + " | cannot remove keys |")
                 continue
-            out.append(f"### {work}, {ln}-byte keys: {title}\n")
-            out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " | vqhash ÷ map |")
-            out.append("|---|" + "---:|" * len(NS) + "---|")
-            with open(f"{outdir}/{work}-len{ln}.dat", "w") as dat:
-                dat.write("n " + " ".join(f'"{m}"' for m in MAPS) + "\n")
-                for n in NS:
-                    dat.write(f"{n} " + " ".join(
-                        f"{table[(m, n)]:.2f}" if (m, n) in table else "NaN" for m in MAPS) + "\n")
+            cells = [fmt.format(table[(mp, n)]) if (mp, n) in table else "—" for n in NS]
+            rows.append(f"| {mp} | " + " | ".join(cells) + " | " + " / ".join(ratio_cells(table, mp, NS)) + " |")
+        return rows
+
+    for work, title in WORKLOADS:
+        for shape, ln in shapes:
+            times = ns_op.get((work, shape, ln), {})
+            counts = ir_op.get((work, shape, ln), {})
+            if not times and not counts:
+                continue
+            out.append(f"#### {work}, {SHAPES[shape].format(ln)}: {title}\n")
+            if times:
+                if shape == "len":
+                    with open(f"{outdir}/{work}-len{ln}.dat", "w") as dat:
+                        dat.write("n " + " ".join(f'"{m}"' for m in MAPS) + "\n")
+                        for n in NS:
+                            dat.write(f"{n} " + " ".join(
+                                f"{times[(m, n)]:.2f}" if (m, n) in times else "NaN" for m in MAPS) + "\n")
+                out.append("ns per operation:\n")
+                out.extend(table_rows(times, "{:.1f}", "time"))
+                out.append("")
+            if counts:
+                out.append("instructions per operation (callgrind):\n")
+                out.extend(table_rows(counts, "{:.0f}", "instructions"))
+                out.append("")
+    if counted:
+        rejects = defaultdict(dict)
+        for name, per_op in counted.items():
+            m = re.match(r"reject/(.+)/(\w+)/chain:(\d+)$", name)
+            if m:
+                rejects[(m.group(1), m.group(2))][int(m.group(3))] = per_op
+        if rejects:
+            out.append("#### one more element in a chain, rejected by a lookup (instructions, callgrind)\n")
+            out.append(f"Misses in a chain of 128 keys of one bucket, less misses in a chain of 64, per element: "
+                       f"the walk's step and the visitor's reject. Target for vqhash: at most {REJECT_TARGET}.\n")
+            out.append("| map | random keys | keys sharing their first bytes |")
+            out.append("|---|---:|---:|")
             for mp in MAPS:
-                if not any((mp, n) in table for n in NS):
-                    if mp in present:
-                        out.append(f"| {mp} | " + " | ".join("—" for _ in NS) + " | cannot remove keys |")
-                    continue
-                cells = [f"{table[(mp, n)]:.1f}" if (mp, n) in table else "—" for n in NS]
-                ratios = [f"{table[('vqhash', n)] / table[(mp, n)]:.2f}"
-                          for n in NS if (mp, n) in table and ("vqhash", n) in table]
-                out.append(f"| {mp} | " + " | ".join(cells) + " | " + " / ".join(ratios) + " |")
+                cells = []
+                for kind in ("random", "prefix"):
+                    c = rejects.get((mp, kind), {})
+                    cells.append(f"{(c[128] - c[64]) / 64:.1f}" if 64 in c and 128 in c else "—")
+                if any(c != "—" for c in cells):
+                    out.append(f"| {mp} | " + " | ".join(cells) + " |")
             out.append("")
+            c = rejects.get(("vqhash", "random"), {})
+            if 64 in c and 128 in c and (c[128] - c[64]) / 64 > REJECT_TARGET:
+                print(f"warning: a rejected element costs vqhash {(c[128] - c[64]) / 64:.1f} instructions, "
+                      f"over the target of {REJECT_TARGET}", file=sys.stderr)
+        hashed = {}
+        for name, per_op in counted.items():
+            m = re.match(r"hash/len:(\d+)/align:(\d+)$", name)
+            if m:
+                hashed[(int(m.group(1)), int(m.group(2)))] = per_op
+        if hashed:
+            lens = sorted({l for l, _ in hashed})
+            aligns = sorted({a for _, a in hashed})
+            out.append("#### hash_func: instructions per call by key length and alignment (callgrind)\n")
+            out.append("| key length | " + " | ".join(f"{a}" for a in aligns) + " |")
+            out.append("|---:|" + "---:|" * len(aligns))
+            for l in lens:
+                out.append(f"| {l} | " + " | ".join(f"{hashed.get((l, a), 0):.0f}" for a in aligns) + " |")
+            out.append("\n(columns: the key's first byte mod 16; the caller's loop included)\n")
+        if "get_empty/len:16" in counted:
+            out.append(f"VQ_get of a 16-byte key whose bucket is empty: {counted['get_empty/len:16']:.0f} "
+                       "instructions per lookup (the caller's loop included).\n")
     if hashes:
         out.append("### hash_func against strlen (ns per key)\n")
         out.append("| key length | hash_func | strlen | ratio |")

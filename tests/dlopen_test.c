@@ -2,8 +2,9 @@
 /* Loading the libraries at run time with dlopen, as a plug-in host would.
  * This program links neither library. libvqhash finds JX_iterate and JX_drop
  * in the process's global scope, so:
- *  - loaded first with RTLD_NOW, before any list library, it fails to load,
- *    naming the missing operation;
+ *  - loaded first, before any list library, it fails to load, naming the
+ *    missing operation: with RTLD_NOW, and with RTLD_LAZY too where it is
+ *    built to bind its imports at load time (VQ_BINDS_AT_LOAD);
  *  - once a list library is loaded with RTLD_GLOBAL, it loads and works.
  * Exits non-zero, naming the failed check, on any fault. */
 #include <dlfcn.h>
@@ -25,13 +26,22 @@ typedef void (*del_fn)(VQ_hash_table, char *);
     type var;                           \
     *(void **)(&var) = dlsym(handle, name)
 
-int main(void) {
-    void *early = dlopen(VQ_TABLE_LIB, RTLD_NOW | RTLD_LOCAL);
+static void check_fails_early(int mode) {
+    void *early = dlopen(VQ_TABLE_LIB, mode | RTLD_LOCAL);
     CHECK(early == NULL);
     if (early == NULL) {
         const char *why = dlerror();
         CHECK(why != NULL && strstr(why, "JX_") != NULL);
+    } else {
+        dlclose(early);
     }
+}
+
+int main(void) {
+    check_fails_early(RTLD_NOW);
+#if VQ_BINDS_AT_LOAD
+    check_fails_early(RTLD_LAZY);
+#endif
 
     void *list = dlopen(VQ_LIST_LIB, RTLD_NOW | RTLD_GLOBAL);
     CHECK(list != NULL);

@@ -74,10 +74,7 @@ int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS
 
 namespace {
 
-// Keys match by exact byte equality. The same pointer is the same text, and
-// most keys that differ already differ in their first byte: both are
-// answered without a call.
-inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b[0] && strcmp(a, b) == 0); }
+#define VQ_OUT_OF_LINE __attribute__((noinline))
 
 // The bucket of a key: the sum of its bytes, each taken as a signed 8-bit
 // value, modulo 32. A signed byte and its unsigned reading differ by 256, a
@@ -92,6 +89,11 @@ inline bool same_key(const char *a, const char *b) { return a == b || (a[0] == b
 // a block that holds at least one byte of the key is ever read.
 // AddressSanitizer would report those reads, hence VQ_NO_ASAN; for valgrind
 // they are aligned partial loads whose outside bytes never decide anything.
+
+// short_pass's mark for a key that goes on past the one pass (x86 only;
+// the other paths read every key in one pass and never answer it).
+constexpr unsigned kLongKey = 0x80000000u;
+inline bool is_long(unsigned b) { return __builtin_expect(static_cast<long>(b & kLongKey), 0) != 0; }
 
 #if defined(VQ_HASH_X86) || defined(VQ_HASH_NEON)
 
@@ -131,7 +133,7 @@ inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | 
 // multiplication gathers them in the top byte with no carry in between.
 inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
 
-VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
+VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
     const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 7u);
     const auto *word = reinterpret_cast<const vq_word *>(key - offset);
     // In the first word, the bytes before the key's first byte are made
@@ -152,6 +154,9 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
 
+// Every key takes the one pass here.
+inline unsigned long_key_bucket(const char *, unsigned head) { return head; }
+
 #elif defined(VQ_HASH_NEON)
 
 // The NEON path: one pass, 16 bytes at a time, with aligned loads. Each lane
@@ -159,7 +164,7 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
 // be widened inside the loop, whatever the key's length. Counted under qemu,
 // a call of hash_func takes 48 instructions on a 16-byte key and 489 on a
 // 1 KiB key, against 59 and 1445 on the plain path.
-VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
+VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
     const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
     const auto *block = reinterpret_cast<const uint8_t *>(key - offset);
     // In the first block, the lanes before the key's first byte are neither
@@ -181,6 +186,9 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + 32 - until)));
     return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
 }
+
+// Every key takes the one pass here.
+inline unsigned long_key_bucket(const char *, unsigned head) { return head; }
 
 #else  // VQ_HASH_X86
 
@@ -249,9 +257,14 @@ inline unsigned long_run_sum(const unsigned char *p, size_t len) {
     return exact_sum(p, len);
 }
 
-constexpr int kOnePassBlocks = 4;
+// The one pass covers this many aligned blocks: every key of up to 64
+// bytes, at any alignment (64 bytes and the NUL span at most 5 blocks).
+constexpr int kOnePassBlocks = 5;
 
-VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
+// The short pass, inline in every operation. Answers the bucket, or, for a
+// key that goes on past the one pass, kLongKey with the sum of the blocks
+// read so far in the low bits, for long_key_bucket to finish.
+VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
     const __m128i zero = _mm_setzero_si128();
     const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
     const auto *block = reinterpret_cast<const __m128i *>(key - offset);
@@ -262,19 +275,27 @@ VQ_HASH_ATTRIBUTES inline unsigned bucket_of(const char *key) {
     v = _mm_and_si128(v, lanes_from(offset));
     __m128i acc = zero;
     for (int n = 1; nul == 0; ++n) {
-        acc = _mm_add_epi8(acc, v);
         if (n == kOnePassBlocks) {
-            // A long key: the rest starts at the next block.
-            const auto *rest = reinterpret_cast<const unsigned char *>(block + 1);
-            return (lane_total(acc) + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) &
-                   (VQ_BUCKET_COUNT - 1u);
+            // A long key: the blocks before this one are summed, and the
+            // exact sum of the rest starts at this one, which holds no NUL.
+            return kLongKey | (lane_total(acc) & (VQ_BUCKET_COUNT - 1u));
         }
+        acc = _mm_add_epi8(acc, v);
         v = _mm_load_si128(++block);
         nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
     }
     // The block with the NUL: only the lanes before it are added.
     acc = _mm_add_epi8(acc, _mm_and_si128(v, lanes_until(static_cast<unsigned>(__builtin_ctz(nul)))));
     return lane_total(acc) & (VQ_BUCKET_COUNT - 1u);
+}
+
+// The rest of a long key, out of line so that no operation keeps registers
+// for it on the short path: strlen, then an exact sum of the rest, which
+// starts at the last block of the one pass. head is short_pass's answer.
+VQ_OUT_OF_LINE unsigned long_key_bucket(const char *key, unsigned head) {
+    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
+    const auto *rest = reinterpret_cast<const unsigned char *>(key - offset + size_t{16} * (kOnePassBlocks - 1));
+    return (head + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) & (VQ_BUCKET_COUNT - 1u);
 }
 
 #endif  // VQ_HASH_X86
@@ -305,44 +326,86 @@ VQ_hash_table VQ_new_table(void) {
     return table;
 }
 
-int hash_func(char *key) { return static_cast<int>(bucket_of(key)); }
+int hash_func(char *key) {
+    unsigned b = short_pass(key);
+    return static_cast<int>(is_long(b) ? long_key_bucket(key, b) : b);
+}
 
-int seek(void *operand, void *seek_data) {
+}  // extern "C"
+
+namespace {
+
+// Keys match by exact byte equality (strcmp), tested first on the keys'
+// first bytes, in which most keys of a chain already differ.
+inline bool same_key(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
+
+// A visitor: compares the element's key with the record's and, when they
+// are the same, answers act(element, record); else 0.
+//
+// The first-byte reject is the path most elements of a chain take, so it is
+// kept a leaf with no frame. A match needs the element and the record again
+// after strcmp; kept in stack slots rather than in callee-saved registers,
+// they make the compiler set up nothing before the first-byte test, so the
+// strcmp path costs no more than a visitor that calls strcmp on every
+// element. The slots are volatile locals: the compiler must keep them in
+// memory, and, since their address is never taken, they need no
+// stack-protector canary in hardened builds. act receives the slots
+// themselves, so that it reads them again after any call it makes.
+template <class Act>
+inline int visit(void *operand, void *seek_data, Act act) {
     auto *element = static_cast<VQ_hash_element *>(operand);
     auto *data = static_cast<iterator_data *>(seek_data);
-    if (!same_key(element->key, data->key)) {
+    const char *a = element->key, *b = data->key;
+    if (a[0] != b[0]) {
         return 0;
     }
-    data->exists = 1;
-    data->value = element->value;
-    return -1;
+    VQ_hash_element *volatile kept_element = element;
+    iterator_data *volatile kept_data = data;
+    if (strcmp(a, b) != 0) {
+        return 0;
+    }
+    return act(kept_element, kept_data);
+}
+
+}  // namespace
+
+extern "C" {
+
+int seek(void *operand, void *seek_data) {
+    return visit(operand, seek_data, [](VQ_hash_element *volatile &element, iterator_data *volatile &data) {
+        data->exists = 1;
+        data->value = element->value;
+        return -1;
+    });
 }
 
 int set(void *operand, void *seek_data) {
-    auto *element = static_cast<VQ_hash_element *>(operand);
-    auto *data = static_cast<iterator_data *>(seek_data);
-    if (!same_key(element->key, data->key)) {
-        return 0;
-    }
-    data->exists = 1;
-    element->value = data->value;
-    return -1;
+    return visit(operand, seek_data, [](VQ_hash_element *volatile &element, iterator_data *volatile &data) {
+        data->exists = 1;
+        element->value = data->value;
+        return -1;
+    });
 }
 
 int del(void *operand, void *seek_data) {
-    auto *element = static_cast<VQ_hash_element *>(operand);
-    auto *data = static_cast<iterator_data *>(seek_data);
-    if (!same_key(element->key, data->key)) {
-        return 0;
-    }
-    if (JX_drop(element) == -1) {
-        data->exists = 1;
-    }
-    return -1;
+    return visit(operand, seek_data, [](VQ_hash_element *volatile &element, iterator_data *volatile &data) {
+        if (JX_drop(element) == -1) {
+            data->exists = 1;
+        }
+        return -1;
+    });
 }
 
-void *VQ_get(VQ_hash_table table, char *key) {
-    VQ_hash_element *head = table[bucket_of(key)];
+}  // extern "C"
+
+namespace {
+
+// Each operation has the same two halves: the short pass of the hash, inline,
+// then the work in the key's bucket. A key longer than the short pass covers
+// goes to an out-of-line copy of the operation that finishes the hash first,
+// by a jump, so that the short path keeps no registers for the long one.
+
+inline void *get_in(VQ_hash_element *head, char *key) {
     if (head == nullptr) {
         return nullptr;
     }
@@ -350,10 +413,6 @@ void *VQ_get(VQ_hash_table table, char *key) {
     JX_iterate(head, &data, vq_local_seek);
     return data.value;
 }
-
-}  // extern "C"
-
-namespace {
 
 // VQ_set's work once the key's bucket is known; VQ_add comes here too,
 // without hashing the key again.
@@ -380,14 +439,7 @@ inline void store_in_bucket(VQ_hash_element **slot, char *key, char *value) {
     *slot = element;
 }
 
-}  // namespace
-
-extern "C" {
-
-void VQ_set(VQ_hash_table table, char *key, char *value) { store_in_bucket(&table[bucket_of(key)], key, value); }
-
-void VQ_add(VQ_hash_table table, char *key, char *value) {
-    VQ_hash_element **slot = &table[bucket_of(key)];
+inline void add_in(VQ_hash_element **slot, char *key, char *value) {
     VQ_hash_element *head = *slot;
     iterator_data data = {0, key, nullptr};
     JX_iterate(head, &data, vq_local_seek);
@@ -398,8 +450,7 @@ void VQ_add(VQ_hash_table table, char *key, char *value) {
     store_in_bucket(slot, key, value);
 }
 
-void VQ_del(VQ_hash_table table, char *key) {
-    VQ_hash_element **slot = &table[bucket_of(key)];
+inline void del_in(VQ_hash_element **slot, char *key) {
     VQ_hash_element *head = *slot;
     // The drop may free the element it removes, so whatever is needed of the
     // head is read before the walk: its key pointer (the key text is the
@@ -414,6 +465,55 @@ void VQ_del(VQ_hash_table table, char *key) {
     } else if (head_key != nullptr && same_key(head_key, key)) {
         *slot = after_head;  // the head went; its successor now leads
     }
+}
+
+VQ_OUT_OF_LINE void *get_long(VQ_hash_table table, char *key, unsigned head) {
+    return get_in(table[long_key_bucket(key, head)], key);
+}
+VQ_OUT_OF_LINE void set_long(VQ_hash_table table, char *key, char *value, unsigned head) {
+    store_in_bucket(&table[long_key_bucket(key, head)], key, value);
+}
+VQ_OUT_OF_LINE void add_long(VQ_hash_table table, char *key, char *value, unsigned head) {
+    add_in(&table[long_key_bucket(key, head)], key, value);
+}
+VQ_OUT_OF_LINE void del_long(VQ_hash_table table, char *key, unsigned head) {
+    del_in(&table[long_key_bucket(key, head)], key);
+}
+
+}  // namespace
+
+extern "C" {
+
+void *VQ_get(VQ_hash_table table, char *key) {
+    unsigned b = short_pass(key);
+    if (is_long(b)) {
+        return get_long(table, key, b);
+    }
+    return get_in(table[b], key);
+}
+
+void VQ_set(VQ_hash_table table, char *key, char *value) {
+    unsigned b = short_pass(key);
+    if (is_long(b)) {
+        return set_long(table, key, value, b);
+    }
+    store_in_bucket(&table[b], key, value);
+}
+
+void VQ_add(VQ_hash_table table, char *key, char *value) {
+    unsigned b = short_pass(key);
+    if (is_long(b)) {
+        return add_long(table, key, value, b);
+    }
+    add_in(&table[b], key, value);
+}
+
+void VQ_del(VQ_hash_table table, char *key) {
+    unsigned b = short_pass(key);
+    if (is_long(b)) {
+        return del_long(table, key, b);
+    }
+    del_in(&table[b], key);
 }
 
 }  // extern "C"

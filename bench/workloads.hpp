@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// What both benchmark programs run: the key sets, the sizes, and one pass of
+// each workload. vqhash_bench times the passes with Google Benchmark;
+// vqhash_instructions counts their instructions under callgrind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace bench {
+
+// Two kinds of keys, each of a fixed length:
+//  - random: letters and digits throughout, so most keys in a chain differ
+//    already in their first byte;
+//  - prefix: "user:" and a zero-padded number, like ids, paths and URLs:
+//    keys in a chain share their first bytes and differ only near the end.
+enum class Kind { random, prefix };
+
+inline const char *kind_name(Kind k) { return k == Kind::random ? "len" : "prefix"; }
+
+// The key sets and sizes every map is run at; the reports read them back
+// from the names of the results (WORKLOAD/MAP/n:N/len:L or .../prefix:L).
+struct KeyShape {
+    Kind kind;
+    size_t len;
+};
+constexpr KeyShape kKeyShapes[] = {{Kind::random, 16}, {Kind::random, 256}, {Kind::prefix, 16}};
+constexpr size_t kSizes[] = {8, 32, 256, 4096};
+
+inline std::string case_name(const char *work, const char *map, size_t n, KeyShape s) {
+    return std::string(work) + "/" + map + "/n:" + std::to_string(n) + "/" + kind_name(s.kind) + ":" +
+           std::to_string(s.len);
+}
+
+// n distinct keys of one shape, each in a buffer of its own; the probes are
+// second buffers with the same texts, and the absent keys are texts of the
+// same shape that are not stored.
+struct KeySet {
+    std::vector<std::vector<char>> stored, probes, absent;
+    std::vector<int> values;
+    std::vector<char *> stored_p, probes_p, absent_p;
+};
+
+inline std::vector<char> buffer(const std::string &s) {
+    std::vector<char> b(s.begin(), s.end());
+    b.push_back('\0');
+    return b;
+}
+
+inline const KeySet &keys(size_t n, KeyShape shape) {
+    static std::map<std::tuple<size_t, Kind, size_t>, KeySet> cache;
+    auto [it, fresh] = cache.try_emplace({n, shape.kind, shape.len});
+    KeySet &ks = it->second;
+    if (!fresh) return ks;
+    const size_t len = shape.len;
+    std::mt19937_64 rng(n * 1000003 + len * 7 + static_cast<size_t>(shape.kind));
+    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::set<std::string> seen;
+    auto fresh_text = [&] {
+        for (;;) {
+            std::string s;
+            if (shape.kind == Kind::random) {
+                s.assign(len, 'a');
+                for (auto &c : s) c = alphabet[rng() % 36];
+            } else {
+                std::string digits = std::to_string(rng() % 100000000);
+                s = "user:" + std::string(len - 5 - digits.size(), '0') + digits;
+            }
+            if (seen.insert(s).second) return s;
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        std::string s = fresh_text();
+        ks.stored.push_back(buffer(s));
+        ks.probes.push_back(buffer(s));
+        ks.absent.push_back(buffer(fresh_text()));
+    }
+    ks.values.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        ks.stored_p.push_back(ks.stored[i].data());
+        ks.probes_p.push_back(ks.probes[i].data());
+        ks.absent_p.push_back(ks.absent[i].data());
+    }
+    return ks;
+}
+
+template <class Map>
+void fill(Map &m, const KeySet &ks) {
+    for (size_t i = 0; i < ks.stored_p.size(); ++i) {
+        m.add(ks.stored_p[i], const_cast<int *>(&ks.values[i]));
+    }
+}
+
+// One pass of each workload over the n keys; each answers the number of
+// operations it made.
+
+// Lookups of present keys through second buffers, or of absent keys.
+template <class Map, class Sink>
+size_t lookup_pass(Map &m, const KeySet &ks, bool present, Sink &&sink) {
+    const auto &probes = present ? ks.probes_p : ks.absent_p;
+    for (char *k : probes) sink(m.get(k));
+    return probes.size();
+}
+
+// Stores every key with add, then removes them all: the map ends empty.
+template <class Map>
+size_t add_remove_pass(Map &m, const KeySet &ks) {
+    fill(m, ks);
+    for (char *k : ks.probes_p) m.del(k);
+    return 2 * ks.probes_p.size();
+}
+
+// Overwrites every (present) key with set, with the values of round's half.
+template <class Map>
+size_t overwrite_pass(Map &m, const KeySet &ks, size_t round) {
+    size_t n = ks.probes_p.size();
+    int *values = const_cast<int *>(ks.values.data()) + (round & 1) * n;
+    for (size_t i = 0; i < n; ++i) m.set(ks.probes_p[i], &values[i]);
+    return n;
+}
+
+}  // namespace bench
