@@ -23,7 +23,7 @@ import sys
 from collections import defaultdict
 
 SHAPES = {"len": "{}-byte keys", "prefix": "{}-byte keys that share their first bytes (user:0…)"}
-CASE = re.compile(r"(\w+)/(.+)/n:(\d+)/(len|prefix):(\d+)$")
+CASE = re.compile(r"(\w+)/(.+?)/n:(\d+)/(len|prefix):(\d+)(?:/|$)")
 # What one rejected element may cost (JX_iterate and the visitor), in
 # instructions.
 REJECT_TARGET = 18

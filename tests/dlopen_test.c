@@ -3,8 +3,8 @@
  * This program links neither library. libvqhash finds JX_iterate and JX_drop
  * in the process's global scope, so:
  *  - loaded first, before any list library, it fails to load, naming the
- *    missing operation: with RTLD_NOW, and with RTLD_LAZY too where it is
- *    built to bind its imports at load time (VQ_BINDS_AT_LOAD);
+ *    missing operation, with RTLD_LAZY too: it binds its imports when it is
+ *    loaded;
  *  - once a list library is loaded with RTLD_GLOBAL, it loads and works.
  * Exits non-zero, naming the failed check, on any fault. */
 #include <dlfcn.h>
@@ -39,9 +39,7 @@ static void check_fails_early(int mode) {
 
 int main(void) {
     check_fails_early(RTLD_NOW);
-#if VQ_BINDS_AT_LOAD
     check_fails_early(RTLD_LAZY);
-#endif
 
     void *list = dlopen(VQ_LIST_LIB, RTLD_NOW | RTLD_GLOBAL);
     CHECK(list != NULL);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,9 +19,9 @@ namespace {
 struct DynamicInfo {
     std::vector<std::string> needed;
     std::string soname;
-    std::set<Elf64_Sxword> tags;
-    Elf64_Xword flags = 0;
-    Elf64_Xword flags_1 = 0;
+    std::set<int64_t> tags;
+    uint64_t flags = 0;
+    uint64_t flags_1 = 0;
     std::set<std::string> defined;    // exported: defined, global or weak
     std::set<std::string> undefined;  // imported
     std::set<std::string> relocated;  // symbols named by dynamic relocations
@@ -31,65 +32,147 @@ std::vector<char> read_file(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-DynamicInfo inspect(const std::string &path) {
-    DynamicInfo info;
-    std::vector<char> file = read_file(path);
-    EXPECT_GE(file.size(), sizeof(Elf64_Ehdr)) << path;
-    if (file.size() < sizeof(Elf64_Ehdr)) {
-        return info;
-    }
-    const char *base = file.data();
-    auto *eh = reinterpret_cast<const Elf64_Ehdr *>(base);
-    EXPECT_EQ(std::memcmp(eh->e_ident, ELFMAG, SELFMAG), 0);
-    EXPECT_EQ(eh->e_ident[EI_CLASS], ELFCLASS64);
+// The machine this test was built for, as an ELF file names it.
+constexpr int kMachine =
 #if defined(__x86_64__)
-    EXPECT_EQ(eh->e_machine, EM_X86_64);
+    EM_X86_64;
+#elif defined(__i386__)
+    EM_386;
 #elif defined(__aarch64__)
-    EXPECT_EQ(eh->e_machine, EM_AARCH64);
+    EM_AARCH64;
+#elif defined(__arm__)
+    EM_ARM;
+#elif defined(__mips__)
+    EM_MIPS;
+#elif defined(__powerpc64__)
+    EM_PPC64;
+#elif defined(__powerpc__)
+    EM_PPC;
+#elif defined(__riscv)
+    EM_RISCV;
+#elif defined(__s390x__) || defined(__s390__)
+    EM_S390;
+#else
+    -1;  // an architecture this test does not know: the check is skipped
 #endif
-    EXPECT_EQ(eh->e_type, ET_DYN);
-    auto *sh = reinterpret_cast<const Elf64_Shdr *>(base + eh->e_shoff);
-    const Elf64_Shdr *dynsym = nullptr;
-    const Elf64_Shdr *dynamic = nullptr;
-    std::vector<const Elf64_Shdr *> relas;
-    for (int i = 0; i < eh->e_shnum; ++i) {
-        if (sh[i].sh_type == SHT_DYNSYM) dynsym = &sh[i];
-        if (sh[i].sh_type == SHT_DYNAMIC) dynamic = &sh[i];
-        if (sh[i].sh_type == SHT_RELA) relas.push_back(&sh[i]);
+
+// The types of one ELF class (32- or 64-bit).
+struct Elf32 {
+    using Ehdr = Elf32_Ehdr;
+    using Shdr = Elf32_Shdr;
+    using Sym = Elf32_Sym;
+    using Rel = Elf32_Rel;
+    using Rela = Elf32_Rela;
+    using Dyn = Elf32_Dyn;
+    static constexpr int kClass = ELFCLASS32;
+    static uint32_t sym_of(uint32_t info) { return ELF32_R_SYM(info); }
+};
+struct Elf64 {
+    using Ehdr = Elf64_Ehdr;
+    using Shdr = Elf64_Shdr;
+    using Sym = Elf64_Sym;
+    using Rel = Elf64_Rel;
+    using Rela = Elf64_Rela;
+    using Dyn = Elf64_Dyn;
+    static constexpr int kClass = ELFCLASS64;
+    static uint64_t sym_of(uint64_t info) { return ELF64_R_SYM(info); }
+};
+
+// Reads a field of the file in the file's byte order, whatever the
+// machine's.
+struct Reader {
+    bool swap;
+    template <class T>
+    T operator()(T v) const {
+        if (!swap || sizeof(T) == 1) return v;
+        T out{};
+        auto *from = reinterpret_cast<const unsigned char *>(&v);
+        auto *to = reinterpret_cast<unsigned char *>(&out);
+        for (size_t i = 0; i < sizeof(T); ++i) to[i] = from[sizeof(T) - 1 - i];
+        return out;
+    }
+};
+
+template <class E>
+void inspect_class(const std::vector<char> &file, Reader rd, DynamicInfo &info) {
+    const char *base = file.data();
+    auto *eh = reinterpret_cast<const typename E::Ehdr *>(base);
+    if (kMachine >= 0) {
+        EXPECT_EQ(rd(eh->e_machine), kMachine);
+    }
+    EXPECT_EQ(rd(eh->e_type), ET_DYN);
+    auto *sh = reinterpret_cast<const typename E::Shdr *>(base + rd(eh->e_shoff));
+    const typename E::Shdr *dynsym = nullptr;
+    const typename E::Shdr *dynamic = nullptr;
+    std::vector<const typename E::Shdr *> rels;
+    for (int i = 0; i < rd(eh->e_shnum); ++i) {
+        auto type = rd(sh[i].sh_type);
+        if (type == SHT_DYNSYM) dynsym = &sh[i];
+        if (type == SHT_DYNAMIC) dynamic = &sh[i];
+        if (type == SHT_RELA || type == SHT_REL) rels.push_back(&sh[i]);
     }
     EXPECT_NE(dynsym, nullptr);
     EXPECT_NE(dynamic, nullptr);
     if (dynsym == nullptr || dynamic == nullptr) {
-        return info;
+        return;
     }
-    const char *dynstr = base + sh[dynsym->sh_link].sh_offset;
-    auto *syms = reinterpret_cast<const Elf64_Sym *>(base + dynsym->sh_offset);
-    size_t nsyms = dynsym->sh_size / sizeof(Elf64_Sym);
+    const char *dynstr = base + rd(sh[rd(dynsym->sh_link)].sh_offset);
+    auto *syms = reinterpret_cast<const typename E::Sym *>(base + rd(dynsym->sh_offset));
+    size_t nsyms = rd(dynsym->sh_size) / sizeof(typename E::Sym);
     for (size_t i = 1; i < nsyms; ++i) {
-        std::string name = dynstr + syms[i].st_name;
-        int bind = ELF64_ST_BIND(syms[i].st_info);
-        if (syms[i].st_shndx == SHN_UNDEF) {
+        std::string name = dynstr + rd(syms[i].st_name);
+        int bind = syms[i].st_info >> 4;
+        int visibility = syms[i].st_other & 3;
+        if (rd(syms[i].st_shndx) == SHN_UNDEF) {
             info.undefined.insert(name);
-        } else if ((bind == STB_GLOBAL || bind == STB_WEAK) && ELF64_ST_VISIBILITY(syms[i].st_other) == STV_DEFAULT) {
+        } else if ((bind == STB_GLOBAL || bind == STB_WEAK) && visibility == STV_DEFAULT) {
             info.defined.insert(name);
         }
     }
-    for (auto *r : relas) {
-        if (&sh[r->sh_link] != dynsym) continue;
-        auto *rel = reinterpret_cast<const Elf64_Rela *>(base + r->sh_offset);
-        for (size_t i = 0; i < r->sh_size / sizeof(Elf64_Rela); ++i) {
-            size_t s = ELF64_R_SYM(rel[i].r_info);
-            if (s != 0) info.relocated.insert(dynstr + syms[s].st_name);
+    // Relocations with and without addends (32-bit machines mostly use the
+    // latter): the symbol index is the same field of each.
+    for (auto *r : rels) {
+        if (&sh[rd(r->sh_link)] != dynsym) continue;
+        const bool rela = rd(r->sh_type) == SHT_RELA;
+        const size_t size = rela ? sizeof(typename E::Rela) : sizeof(typename E::Rel);
+        for (size_t off = 0; off + size <= rd(r->sh_size); off += size) {
+            auto *rel = reinterpret_cast<const typename E::Rel *>(base + rd(r->sh_offset) + off);
+            auto s = static_cast<size_t>(E::sym_of(rd(rel->r_info)));
+            if (s != 0 && s < nsyms) info.relocated.insert(dynstr + rd(syms[s].st_name));
         }
     }
-    const char *dynstr_d = base + sh[dynamic->sh_link].sh_offset;
-    auto *dyn = reinterpret_cast<const Elf64_Dyn *>(base + dynamic->sh_offset);
-    for (size_t i = 0; i < dynamic->sh_size / sizeof(Elf64_Dyn) && dyn[i].d_tag != DT_NULL; ++i) {
-        info.tags.insert(dyn[i].d_tag);
-        if (dyn[i].d_tag == DT_NEEDED) info.needed.push_back(dynstr_d + dyn[i].d_un.d_val);
-        if (dyn[i].d_tag == DT_SONAME) info.soname = dynstr_d + dyn[i].d_un.d_val;
-        if (dyn[i].d_tag == DT_FLAGS) info.flags = dyn[i].d_un.d_val;
-        if (dyn[i].d_tag == DT_FLAGS_1) info.flags_1 = dyn[i].d_un.d_val;
+    const char *dynstr_d = base + rd(sh[rd(dynamic->sh_link)].sh_offset);
+    auto *dyn = reinterpret_cast<const typename E::Dyn *>(base + rd(dynamic->sh_offset));
+    for (size_t i = 0; i < rd(dynamic->sh_size) / sizeof(typename E::Dyn) && rd(dyn[i].d_tag) != DT_NULL; ++i) {
+        auto tag = static_cast<int64_t>(rd(dyn[i].d_tag));
+        auto val = static_cast<uint64_t>(rd(dyn[i].d_un.d_val));
+        info.tags.insert(tag);
+        if (tag == DT_NEEDED) info.needed.push_back(dynstr_d + val);
+        if (tag == DT_SONAME) info.soname = dynstr_d + val;
+        if (tag == DT_FLAGS) info.flags = val;
+        if (tag == DT_FLAGS_1) info.flags_1 = val;
+    }
+}
+
+// What a shared object exports, imports and needs, read from its own file:
+// 32- or 64-bit, of either byte order.
+DynamicInfo inspect(const std::string &path) {
+    DynamicInfo info;
+    std::vector<char> file = read_file(path);
+    EXPECT_GE(file.size(), sizeof(Elf32_Ehdr)) << path;
+    if (file.size() < sizeof(Elf32_Ehdr)) {
+        return info;
+    }
+    const auto *ident = reinterpret_cast<const unsigned char *>(file.data());
+    EXPECT_EQ(std::memcmp(ident, ELFMAG, SELFMAG), 0);
+    const bool little = ident[EI_DATA] == ELFDATA2LSB;
+    const Reader rd{little != (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)};
+    // The class matches the machine the test was built for.
+    EXPECT_EQ(ident[EI_CLASS], sizeof(void *) == 8 ? ELFCLASS64 : ELFCLASS32) << path;
+    if (ident[EI_CLASS] == ELFCLASS64) {
+        inspect_class<Elf64>(file, rd, info);
+    } else {
+        inspect_class<Elf32>(file, rd, info);
     }
     return info;
 }
@@ -100,7 +183,7 @@ const std::set<std::string> kTableExports = {"VQ_new_table", "VQ_set", "VQ_add",
 void expect_shape_of_a_plain_c_library(const DynamicInfo &info, const std::set<std::string> &own_imports) {
     EXPECT_EQ(info.needed, std::vector<std::string>{"libc.so.6"});
     // Nothing runs at load or unload: no initialisers or finalisers at all.
-    for (Elf64_Sxword tag : {DT_INIT, DT_FINI, DT_INIT_ARRAY, DT_FINI_ARRAY, DT_PREINIT_ARRAY}) {
+    for (int64_t tag : {DT_INIT, DT_FINI, DT_INIT_ARRAY, DT_FINI_ARRAY, DT_PREINIT_ARRAY}) {
         EXPECT_EQ(info.tags.count(tag), 0u) << "dynamic tag " << tag;
     }
     EXPECT_EQ(info.tags.count(DT_TEXTREL), 0u);
@@ -131,6 +214,11 @@ TEST(TableLibrary, LeavesTheListOperationsToTheLoadingProcess) {
 
 TEST(TableLibrary, NeedsOnlyTheCRuntimeAndRunsNothingAtLoad) {
     expect_shape_of_a_plain_c_library(inspect(VQ_TABLE_LIB), {"JX_iterate", "JX_drop"});
+}
+
+TEST(TableLibrary, BindsEveryImportWhenLoaded) {
+    auto info = inspect(VQ_TABLE_LIB);
+    EXPECT_TRUE((info.flags & DF_BIND_NOW) != 0 || (info.flags_1 & DF_1_NOW) != 0);
 }
 
 TEST(TableLibrary, HasItsSoname) { EXPECT_EQ(inspect(VQ_TABLE_LIB).soname, "libvqhash.so.1"); }

@@ -17,13 +17,18 @@
 
 // Which hash path this build has, all three giving the same bucket for
 // every key:
-//  - x86-64 with glibc 2.33 or later (for its record of the processor's
-//    features): SSE2, and AVX2 for long keys where the processor has it;
+//  - x86-64, whatever the C library: SSE2, which is part of x86-64 itself;
+//    and, with glibc 2.33 or later (for its record of the processor's
+//    features), AVX2 for long keys where the processor has it;
 //  - aarch64: NEON, which every aarch64 processor has;
-//  - anything else, and any build with VQ_PORTABLE_HASH defined: plain C++.
-#if !defined(VQ_PORTABLE_HASH) && defined(__x86_64__) && defined(__GLIBC__) && defined(__GLIBC_PREREQ)
-#if __GLIBC_PREREQ(2, 33)
+//  - anything else (32-bit x86 among them, whose baseline has no SSE2), and
+//    any build with VQ_PORTABLE_HASH defined: plain C++.
+#if !defined(VQ_PORTABLE_HASH) && defined(__x86_64__)
 #define VQ_HASH_X86 1
+#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
+#if __GLIBC_PREREQ(2, 33)
+#define VQ_HASH_AVX2 1
+#endif
 #endif
 #endif
 #if !defined(VQ_PORTABLE_HASH) && !defined(VQ_HASH_X86) && defined(__aarch64__) && defined(__ARM_NEON)
@@ -33,11 +38,13 @@
 #ifdef VQ_HASH_X86
 #include <emmintrin.h>
 #include <immintrin.h>
+#ifdef VQ_HASH_AVX2
 // The C library's view of the processor (CPU_FEATURE_ACTIVE). The header is
 // written for C and spells its boolean type _Bool.
 #define _Bool bool
 #include <sys/platform/x86.h>
 #undef _Bool
+#endif
 #elif defined(VQ_HASH_NEON)
 #include <arm_neon.h>
 #endif
@@ -231,6 +238,7 @@ inline unsigned exact_sum(const unsigned char *p, size_t len) {
     return sum;
 }
 
+#ifdef VQ_HASH_AVX2
 // The same with 32-byte AVX2 loads, for long runs on processors that have
 // AVX2. Which processor this is comes from the C library, which learned it
 // when the process started: nothing is probed or kept here.
@@ -256,6 +264,10 @@ inline unsigned long_run_sum(const unsigned char *p, size_t len) {
     }
     return exact_sum(p, len);
 }
+#else
+// Without glibc's record of the processor, SSE2 alone.
+inline unsigned long_run_sum(const unsigned char *p, size_t len) { return exact_sum(p, len); }
+#endif
 
 // The one pass covers this many aligned blocks: every key of up to 64
 // bytes, at any alignment (64 bytes and the NUL span at most 5 blocks).
