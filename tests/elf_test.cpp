@@ -64,7 +64,6 @@ struct Elf32 {
     using Rel = Elf32_Rel;
     using Rela = Elf32_Rela;
     using Dyn = Elf32_Dyn;
-    static constexpr int kClass = ELFCLASS32;
     static uint32_t sym_of(uint32_t info) { return ELF32_R_SYM(info); }
 };
 struct Elf64 {
@@ -74,7 +73,6 @@ struct Elf64 {
     using Rel = Elf64_Rel;
     using Rela = Elf64_Rela;
     using Dyn = Elf64_Dyn;
-    static constexpr int kClass = ELFCLASS64;
     static uint64_t sym_of(uint64_t info) { return ELF64_R_SYM(info); }
 };
 
