@@ -70,6 +70,8 @@
 #endif
 
 #define VQ_LOCAL_ALIAS(name) __attribute__((alias(#name), visibility("hidden")))
+// Kept out of its callers: the rare paths, so that the common ones stay lean.
+#define VQ_OUT_OF_LINE __attribute__((noinline))
 
 extern "C" {
 
@@ -80,8 +82,6 @@ int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS
 }  // extern "C"
 
 namespace {
-
-#define VQ_OUT_OF_LINE __attribute__((noinline))
 
 // The bucket of a key: the sum of its bytes, each taken as a signed 8-bit
 // value, modulo 32. A signed byte and its unsigned reading differ by 256, a
@@ -161,9 +161,6 @@ VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
 
-// Every key takes the one pass here.
-inline unsigned long_key_bucket(const char *, unsigned head) { return head; }
-
 #elif defined(VQ_HASH_NEON)
 
 // The NEON path: one pass, 16 bytes at a time, with aligned loads. Each lane
@@ -193,9 +190,6 @@ VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
     acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + 32 - until)));
     return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
 }
-
-// Every key takes the one pass here.
-inline unsigned long_key_bucket(const char *, unsigned head) { return head; }
 
 #else  // VQ_HASH_X86
 
@@ -311,6 +305,12 @@ VQ_OUT_OF_LINE unsigned long_key_bucket(const char *key, unsigned head) {
 }
 
 #endif  // VQ_HASH_X86
+
+#ifndef VQ_HASH_X86
+// The other paths read every key in their one pass and never answer
+// kLongKey, so this is never reached.
+inline unsigned long_key_bucket(const char *, unsigned head) { return head; }
+#endif
 
 // A new element, alone (both links null), or null when the heap is exhausted.
 inline VQ_hash_element *make_element(char *key, char *value) {
