@@ -99,11 +99,13 @@ TEST(HeapUse, OneBlockPerTableAndPerKeyAndNoneForOverwrites) {
     VQ_hash_table t = VQ_new_table();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(failing_malloc::live_blocks() - base, 1);
+    EXPECT_EQ(failing_malloc::last_size(), VQ_BUCKET_COUNT * sizeof(VQ_hash_element *)) << "32 heads, no more";
     std::vector<std::string> keys;
     for (int i = 0; i < 1000; ++i) keys.push_back(vqtest::numbered("key", static_cast<unsigned>(i)));
     base = failing_malloc::live_blocks();
     for (auto &k : keys) VQ_add(t, k.data(), k.data());
     EXPECT_EQ(failing_malloc::live_blocks() - base, 1000);
+    EXPECT_EQ(failing_malloc::last_size(), sizeof(VQ_hash_element)) << "one element per block";
     for (auto &k : keys) VQ_set(t, k.data(), nullptr);
     for (auto &k : keys) VQ_add(t, k.data(), k.data());
     EXPECT_EQ(failing_malloc::live_blocks() - base, 1000);

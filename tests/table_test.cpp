@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@
 
 #include "VQ_functions.h"
 #include "VQ_table.h"
+#include "support/failing_malloc.hpp"
 #include "support/list_variant.hpp"
 #include "support/model.hpp"
 #include "support/table_check.hpp"
@@ -515,7 +517,8 @@ struct Walk {
     VQ_hash_table table = nullptr;
     std::vector<std::string> seen;
     std::vector<void *> values;
-    std::optional<std::string> stop_at;  // answer 7 on this key
+    std::optional<std::string> stop_at;  // answer `answer` on this key
+    int answer = 7;
     std::string remove_if_first;         // remove keys that start with this letter
     static int visit(char *key, void *value, void *arg) {
         auto *w = static_cast<Walk *>(arg);
@@ -524,7 +527,7 @@ struct Walk {
         if (!w->remove_if_first.empty() && key[0] == w->remove_if_first[0]) {
             VQ_del(w->table, key);
         }
-        return w->stop_at == w->seen.back() ? 7 : 0;
+        return w->stop_at == w->seen.back() ? w->answer : 0;
     }
 };
 
@@ -578,11 +581,16 @@ TEST_F(Table, ForeachStopsAtTheFirstNonZeroAnswerAndReturnsIt) {
     for (const char *k : {"ab", "ba", "key", "yek", "alpha", "omega"}) keys.emplace_back(k);
     for (auto &k : keys) VQ_set(table, k.get(), k.get());
     const auto order = layout_order(table);
-    for (size_t stop = 0; stop < order.size(); ++stop) {
-        Walk w;
-        w.stop_at = order[stop];
-        EXPECT_EQ(VQ_foreach(table, Walk::visit, &w), 7) << "stop at " << order[stop];
-        EXPECT_EQ(w.seen, std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(stop) + 1));
+    // Any non-zero answer stops the walk, negative ones included.
+    for (int answer : {7, 1, -1, INT_MIN, INT_MAX}) {
+        for (size_t stop = 0; stop < order.size(); ++stop) {
+            Walk w;
+            w.stop_at = order[stop];
+            w.answer = answer;
+            EXPECT_EQ(VQ_foreach(table, Walk::visit, &w), answer) << "stop at " << order[stop];
+            EXPECT_EQ(w.seen, std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(stop) + 1))
+                << "answer " << answer;
+        }
     }
 }
 
@@ -627,7 +635,12 @@ TEST_F(Table, FreeTableReleasesTheElementsAndTheArrayAndNothingOfTheCaller) {
         VQ_set(table, k.get(), as_value(values.back().get()));
     }
     for (size_t i = 0; i < keys.size(); i += 3) VQ_del(table, keys[i].get());
+    // Every element still in the table and the bucket array go back to the
+    // heap; nothing else does.
+    const long before = failing_malloc::live_blocks();
+    const auto held = static_cast<long>(VQ_count(table));
     VQ_free_table(table);
+    EXPECT_EQ(before - failing_malloc::live_blocks(), held + 1);
     table = nullptr;
     VQ_free_table(nullptr);  // like free(NULL)
     for (auto &v : values) EXPECT_EQ(*v, 1);

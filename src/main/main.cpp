@@ -3,12 +3,15 @@
 //
 // Built without the C++ runtime: no exceptions, no RTTI, no static objects,
 // nothing from libstdc++. The only calls out are to the C library (malloc,
-// strcmp, strlen, and its record of the processor's features) and to the
-// list library's JX_iterate and JX_drop, which the loading process provides.
+// strcmp, strlen), to the one-line query of the processor's features in
+// cpu_features.c, and to the list library's JX_iterate and JX_drop, which
+// the loading process provides.
 //
-// Internal calls go through hidden aliases (vq_local_*) of the exported
-// functions, so they bind to this library's own code even when the program
-// that loads it defines a `set`, `del`, `seek` or `hash_func` of its own.
+// The operations hand the visitors to JX_iterate through hidden aliases
+// (vq_local_*), so those calls bind to this library's own code even when the
+// program that loads it defines a `set`, `del` or `seek` of its own. The
+// operations never call hash_func through its exported name: each inlines
+// the hash itself.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -18,18 +21,13 @@
 // Which hash path this build has, all three giving the same bucket for
 // every key:
 //  - x86-64, whatever the C library: SSE2, which is part of x86-64 itself;
-//    and, with glibc 2.33 or later (for its record of the processor's
-//    features), AVX2 for long keys where the processor has it;
+//    and AVX2 for long keys where the C library reports that the processor
+//    has it and that it is in use (cpu_features.c; never without glibc);
 //  - aarch64: NEON, which every aarch64 processor has;
 //  - anything else (32-bit x86 among them, whose baseline has no SSE2), and
 //    any build with VQ_PORTABLE_HASH defined: plain C++.
 #if !defined(VQ_PORTABLE_HASH) && defined(__x86_64__)
 #define VQ_HASH_X86 1
-#if defined(__GLIBC__) && defined(__GLIBC_PREREQ)
-#if __GLIBC_PREREQ(2, 33)
-#define VQ_HASH_AVX2 1
-#endif
-#endif
 #endif
 #if !defined(VQ_PORTABLE_HASH) && !defined(VQ_HASH_X86) && defined(__aarch64__) && defined(__ARM_NEON)
 #define VQ_HASH_NEON 1
@@ -38,13 +36,6 @@
 #ifdef VQ_HASH_X86
 #include <emmintrin.h>
 #include <immintrin.h>
-#ifdef VQ_HASH_AVX2
-// The C library's view of the processor (CPU_FEATURE_ACTIVE). The header is
-// written for C and spells its boolean type _Bool.
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#endif
 #elif defined(VQ_HASH_NEON)
 #include <arm_neon.h>
 #endif
@@ -52,19 +43,21 @@
 #include "JX_functions.h"
 #include "VQ_functions.h"
 
-// Every hash path reads whole aligned blocks around the key, which
-// AddressSanitizer would report. The attribute is applied only in such
-// builds, since it also stops the hash from being inlined into its callers;
+// Every hash path reads whole aligned blocks around the key (see below).
+// AddressSanitizer would report the bytes outside the key as out of bounds,
+// and ThreadSanitizer as racing with whoever writes next to the key; so the
+// hash is exempted from both in such builds. The attribute also stops the
+// hash from being inlined into its callers, so it is applied only there;
 // elsewhere the hash is always inlined, as it is on every operation's path.
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_NO_ASAN __attribute__((no_sanitize_address))
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_NO_ASAN __attribute__((no_sanitize_address))
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
 #endif
 #endif
-#ifdef VQ_NO_ASAN
-#define VQ_HASH_ATTRIBUTES VQ_NO_ASAN
+#ifdef VQ_NO_SANITIZE_READS
+#define VQ_HASH_ATTRIBUTES VQ_NO_SANITIZE_READS
 #else
 #define VQ_HASH_ATTRIBUTES __attribute__((always_inline))
 #endif
@@ -78,6 +71,12 @@ extern "C" {
 int vq_local_seek(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(seek);
 int vq_local_set(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(set);
 int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(del);
+
+#ifdef VQ_HASH_X86
+// Non-zero when the C library reports AVX2 as present and in use
+// (cpu_features.c: the C library's header for this is C only).
+int vq_cpu_has_avx2(void) __attribute__((visibility("hidden")));
+#endif
 
 }  // extern "C"
 
@@ -94,12 +93,24 @@ namespace {
 // fault even where it reaches before the key's first byte or past its NUL;
 // the bytes outside the key are neither searched for the NUL nor added. Only
 // a block that holds at least one byte of the key is ever read.
-// AddressSanitizer would report those reads, hence VQ_NO_ASAN; for valgrind
-// they are aligned partial loads whose outside bytes never decide anything.
+// The sanitizers would report those reads, hence VQ_NO_SANITIZE_READS; for
+// valgrind they are aligned partial loads whose outside bytes never decide
+// anything. The block addresses are computed as integers, so no pointer is
+// ever formed outside the key.
 
 // short_pass's mark for a key that goes on past the one pass (x86 only;
 // the other paths read every key in one pass and never answer it).
 constexpr unsigned kLongKey = 0x80000000u;
+
+// Where key sits in its aligned block of `align` bytes (a power of two).
+inline unsigned offset_in_block(const char *key, uintptr_t align) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & (align - 1));
+}
+// The address of that block, as an integer until it is cast to what is read.
+template <class T>
+inline const T *block_at(const char *key, uintptr_t align, uintptr_t blocks_on = 0) {
+    return reinterpret_cast<const T *>((reinterpret_cast<uintptr_t>(key) & ~(align - 1)) + blocks_on * align);
+}
 inline bool is_long(unsigned b) { return __builtin_expect(static_cast<long>(b & kLongKey), 0) != 0; }
 
 #if defined(VQ_HASH_X86) || defined(VQ_HASH_NEON)
@@ -141,8 +152,8 @@ inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | 
 inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
 
 VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
-    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 7u);
-    const auto *word = reinterpret_cast<const vq_word *>(key - offset);
+    const unsigned offset = offset_in_block(key, 8);
+    const auto *word = block_at<vq_word>(key, 8);
     // In the first word, the bytes before the key's first byte are made
     // non-zero for the NUL search and zero for the sum.
     const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
@@ -165,12 +176,10 @@ VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
 
 // The NEON path: one pass, 16 bytes at a time, with aligned loads. Each lane
 // adds its bytes modulo 256, a multiple of 32, so the lanes never need to
-// be widened inside the loop, whatever the key's length. Counted under qemu,
-// a call of hash_func takes 48 instructions on a 16-byte key and 489 on a
-// 1 KiB key, against 59 and 1445 on the plain path.
+// be widened inside the loop, whatever the key's length.
 VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
-    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
-    const auto *block = reinterpret_cast<const uint8_t *>(key - offset);
+    const unsigned offset = offset_in_block(key, 16);
+    const auto *block = block_at<uint8_t>(key, 16);
     // In the first block, the lanes before the key's first byte are neither
     // searched for the NUL nor added.
     const uint8x16_t keep = vld1q_u8(kLaneWindow + 16 - offset);
@@ -232,10 +241,9 @@ inline unsigned exact_sum(const unsigned char *p, size_t len) {
     return sum;
 }
 
-#ifdef VQ_HASH_AVX2
 // The same with 32-byte AVX2 loads, for long runs on processors that have
-// AVX2. Which processor this is comes from the C library, which learned it
-// when the process started: nothing is probed or kept here.
+// AVX2. Compiled for AVX2 alone, and reached only when vq_cpu_has_avx2()
+// says the C library found AVX2 on this processor and uses it.
 __attribute__((target("avx2"))) unsigned exact_sum_avx2(const unsigned char *p, size_t len) {
     __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     size_t i = 0;
@@ -253,15 +261,11 @@ __attribute__((target("avx2"))) unsigned exact_sum_avx2(const unsigned char *p, 
 constexpr size_t kWideRun = 256;
 
 inline unsigned long_run_sum(const unsigned char *p, size_t len) {
-    if (len >= kWideRun && CPU_FEATURE_ACTIVE(AVX2)) {
+    if (len >= kWideRun && vq_cpu_has_avx2() != 0) {
         return exact_sum_avx2(p, len);
     }
     return exact_sum(p, len);
 }
-#else
-// Without glibc's record of the processor, SSE2 alone.
-inline unsigned long_run_sum(const unsigned char *p, size_t len) { return exact_sum(p, len); }
-#endif
 
 // The one pass covers this many aligned blocks: every key of up to 64
 // bytes, at any alignment (64 bytes and the NUL span at most 5 blocks).
@@ -272,8 +276,8 @@ constexpr int kOnePassBlocks = 5;
 // read so far in the low bits, for long_key_bucket to finish.
 VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
     const __m128i zero = _mm_setzero_si128();
-    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
-    const auto *block = reinterpret_cast<const __m128i *>(key - offset);
+    const unsigned offset = offset_in_block(key, 16);
+    const auto *block = block_at<__m128i>(key, 16);
     // In the first block, the lanes before the key's first byte are neither
     // searched for the NUL nor added.
     __m128i v = _mm_load_si128(block);
@@ -299,8 +303,7 @@ VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
 // for it on the short path: strlen, then an exact sum of the rest, which
 // starts at the last block of the one pass. head is short_pass's answer.
 VQ_OUT_OF_LINE unsigned long_key_bucket(const char *key, unsigned head) {
-    const auto offset = static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & 15u);
-    const auto *rest = reinterpret_cast<const unsigned char *>(key - offset + size_t{16} * (kOnePassBlocks - 1));
+    const auto *rest = block_at<unsigned char>(key, 16, kOnePassBlocks - 1);
     return (head + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) & (VQ_BUCKET_COUNT - 1u);
 }
 
@@ -351,62 +354,55 @@ namespace {
 // first bytes, in which most keys of a chain already differ.
 inline bool same_key(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
 
-// A visitor: compares the element's key with the record's and, when they
-// are the same, answers act(element, record); else 0.
-//
-// The first-byte reject is the path most elements of a chain take, so it is
-// kept a leaf with no frame. A match needs the element and the record again
-// after strcmp; kept in stack slots rather than in callee-saved registers,
-// they make the compiler set up nothing before the first-byte test, so the
-// strcmp path costs no more than a visitor that calls strcmp on every
-// element. The slots are volatile locals: the compiler must keep them in
-// memory, and, since their address is never taken, they need no
-// stack-protector canary in hardened builds. act receives the slots
-// themselves, so that it reads them again after any call it makes.
-template <class Act>
-inline int visit(void *operand, void *seek_data, Act act) {
+// A visitor in two steps. The first, inline in each visitor, compares the
+// keys' first bytes: the path most elements of a chain take. It keeps
+// nothing for later, so it compiles to a leaf with no frame, and when the
+// bytes agree it ends in a jump (a tail call) to the second step, which is
+// out of line: strcmp, then act(element, record) on a match.
+template <int (*Act)(VQ_hash_element *, iterator_data *)>
+VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
+    if (strcmp(element->key, data->key) == 0) {
+        return Act(element, data);
+    }
+    return 0;
+}
+
+template <int (*Act)(VQ_hash_element *, iterator_data *)>
+inline int visit(void *operand, void *seek_data) {
     auto *element = static_cast<VQ_hash_element *>(operand);
     auto *data = static_cast<iterator_data *>(seek_data);
-    const char *a = element->key, *b = data->key;
-    if (a[0] != b[0]) {
+    if (element->key[0] != data->key[0]) {
         return 0;
     }
-    VQ_hash_element *volatile kept_element = element;
-    iterator_data *volatile kept_data = data;
-    if (strcmp(a, b) != 0) {
-        return 0;
+    return visit_rest<Act>(element, data);
+}
+
+int seek_act(VQ_hash_element *element, iterator_data *data) {
+    data->exists = 1;
+    data->value = element->value;
+    return -1;
+}
+
+int set_act(VQ_hash_element *element, iterator_data *data) {
+    data->exists = 1;
+    element->value = data->value;
+    return -1;
+}
+
+int del_act(VQ_hash_element *element, iterator_data *data) {
+    if (JX_drop(element) == -1) {
+        data->exists = 1;
     }
-    return act(kept_element, kept_data);
+    return -1;
 }
 
 }  // namespace
 
 extern "C" {
 
-int seek(void *operand, void *seek_data) {
-    return visit(operand, seek_data, [](VQ_hash_element *volatile &element, iterator_data *volatile &data) {
-        data->exists = 1;
-        data->value = element->value;
-        return -1;
-    });
-}
-
-int set(void *operand, void *seek_data) {
-    return visit(operand, seek_data, [](VQ_hash_element *volatile &element, iterator_data *volatile &data) {
-        data->exists = 1;
-        element->value = data->value;
-        return -1;
-    });
-}
-
-int del(void *operand, void *seek_data) {
-    return visit(operand, seek_data, [](VQ_hash_element *volatile &element, iterator_data *volatile &data) {
-        if (JX_drop(element) == -1) {
-            data->exists = 1;
-        }
-        return -1;
-    });
-}
+int seek(void *operand, void *seek_data) { return visit<seek_act>(operand, seek_data); }
+int set(void *operand, void *seek_data) { return visit<set_act>(operand, seek_data); }
+int del(void *operand, void *seek_data) { return visit<del_act>(operand, seek_data); }
 
 }  // extern "C"
 

@@ -13,7 +13,8 @@ gdb -nx -batch -ex 'python print("python ok")' 2>/dev/null | grep -q "python ok"
 out="$(gdb -nx -batch "$@" \
   -ex 'break vq_gdb_stop' -ex run \
   -ex 'print table' -ex 'print *element' -ex 'print/r table' \
-  -ex continue -ex 'print table' -ex continue -ex 'print table' \
+  -ex continue -ex 'print table' -ex continue -ex 'print table' -ex continue -ex 'print table' \
+  -ex 'break vq_gdb_odd' -ex continue -ex 'print bad_key' -ex 'print unreadable' -ex 'print plain' \
   -ex 'info auto-load python-scripts' "$prog" 2>&1)"
 echo "$out"
 fail() { echo "gdb_check: $1" >&2; exit 1; }
@@ -22,7 +23,17 @@ grep -Eq '= VQ_hash_table with 3 keys = \{\[3\] "ba" = 0x[0-9a-f]+ <three>, \[3\
   fail "the table is not shown as its keys and values"
 grep -Eq '= \{key = "ba", value = 0x[0-9a-f]+ <three>\}' <<<"$out" || fail "the element is not shown as its key and value"
 grep -Eq '= \(VQ_hash_table\) 0x[0-9a-f]+' <<<"$out" || fail "print/r does not show the raw pointer"
-grep -Fq '= VQ_hash_table with 1 key = {[18] "q\"\xff" = 0x0}' <<<"$out" || fail "a key is not quoted and escaped"
+grep -Fq '= VQ_hash_table with 1 key = {[13] "q\"\\\x7f\xff" = 0x0}' <<<"$out" || fail "a key is not quoted and escaped"
 grep -Eq '= VQ_hash_table with 0 keys$' <<<"$out" || fail "an empty table is not shown as such"
+# A key of 1099 bytes shows its first 1024 and "..."; bucket 31 is shown.
+grep -Eq "= VQ_hash_table with 2 keys = \{\[25\] \"k{1024}\"\.\.\. = 0x0, \[31\] \"\\\\xff\" = 0x0\}" <<<"$out" ||
+  fail "a long key is not cut with ..., or bucket 31 is not shown"
+grep -Fq '= VQ_hash_table with 1 key = {[5] <unreadable key at 0x8> = 0x0}' <<<"$out" ||
+  fail "a key that cannot be read is not reported as such"
+grep -Fq '= VQ_hash_table at 0x8 (unreadable)' <<<"$out" || fail "a table that cannot be read is not reported as such"
+grep -Eq '= \(VQ_hash_element \*\*\) 0x[0-9a-f]+$' <<<"$out" || fail "a plain VQ_hash_element ** is not shown as a pointer"
+# The chain that loops is counted up to the printers' cap of 2^20 elements.
+grep -Fq 'loop=VQ_hash_table with 1048576 keys = {...}' <<<"$out" ||
+  fail "a chain that loops is not cut at the element cap"
 grep -Eq 'Yes +.*libvqhash\.so\.[0-9.]+-gdb\.py' <<<"$out" || fail "the printers were not auto-loaded"
 echo "gdb_check: ok"

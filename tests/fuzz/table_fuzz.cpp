@@ -43,8 +43,9 @@ constexpr size_t kEdgeLengths[] = {15, 16, 17, 63,  64,  65,  127, 128, 129, 255
                                    79, 80, 81, 127, 128, 129, 191, 192, 193, 319, 320, 321};
 
 size_t g_operations = 0;
-// Keys by the way the SIMD hash takes them: all in its first pass of four
-// 16-byte blocks, or a long key whose rest is summed 16 or 32 bytes at a time.
+// Keys by the way the SIMD hash takes them: NUL within its one pass of five
+// aligned 16-byte blocks, or a long key whose rest (from the fifth block on)
+// is summed 16 or, past 256 bytes, 32 bytes at a time.
 size_t g_one_pass = 0, g_long_narrow = 0, g_long_wide = 0;
 
 struct Report {
@@ -102,10 +103,11 @@ std::string next_text(FuzzedDataProvider &in) {
 }
 
 void count_path(const char *key, size_t len) {
-    size_t first_pass = 64 - (reinterpret_cast<uintptr_t>(key) & 15u);
-    if (len < first_pass) {
+    constexpr size_t kBlock = 16, kOnePass = 5 * kBlock;
+    const size_t offset = reinterpret_cast<uintptr_t>(key) % kBlock;
+    if (offset + len < kOnePass) {
         ++g_one_pass;
-    } else if (len - first_pass < 256) {
+    } else if (offset + len - (kOnePass - kBlock) < 256) {
         ++g_long_narrow;
     } else {
         ++g_long_wide;

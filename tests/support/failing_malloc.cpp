@@ -2,16 +2,52 @@
 #include "failing_malloc.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-// The allocator underneath: a sanitizer's when one is linked in (its malloc
-// is a weak symbol that this file replaces), else the C library's own.
+#include <unistd.h>
+
+// The allocator underneath: in a sanitizer build, the sanitizer's (its
+// malloc is a weak symbol that this file replaces, with the real one under
+// __interceptor_malloc); otherwise the C library's own. Which one is decided
+// when this file is compiled, and a sanitizer build whose runtime has no
+// such symbol stops at the first allocation rather than mix two allocators.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VQ_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VQ_TEST_SANITIZED 1
+#endif
+#endif
+
 extern "C" {
+#ifdef VQ_TEST_SANITIZED
 void *__interceptor_malloc(size_t) __attribute__((weak));
 void __interceptor_free(void *) __attribute__((weak));
+#else
 void *__libc_malloc(size_t);
 void __libc_free(void *);
+#endif
 }
+
+namespace {
+
+#ifdef VQ_TEST_SANITIZED
+void *real_malloc(size_t size) {
+    if (__interceptor_malloc == nullptr) {
+        static const char message[] = "failing_malloc: the sanitizer runtime has no __interceptor_malloc\n";
+        (void)!write(2, message, sizeof message - 1);
+        abort();
+    }
+    return __interceptor_malloc(size);
+}
+void real_free(void *p) { __interceptor_free(p); }
+#else
+void *real_malloc(size_t size) { return __libc_malloc(size); }
+void real_free(void *p) { __libc_free(p); }
+#endif
+
+}  // namespace
 
 namespace {
 constexpr int kGarbage = 0xa5;
@@ -22,6 +58,7 @@ size_t g_successes_left = 0;
 size_t g_attempts = 0;
 size_t g_failures = 0;
 long g_live = 0;
+size_t g_last_size = 0;
 }  // namespace
 
 namespace failing_malloc {
@@ -41,6 +78,7 @@ void resume() { g_armed = true; }
 size_t attempts() { return g_attempts; }
 size_t failures() { return g_failures; }
 long live_blocks() { return g_live; }
+size_t last_size() { return g_last_size; }
 
 }  // namespace failing_malloc
 
@@ -57,7 +95,8 @@ extern "C" void *malloc(size_t size) {
             --g_successes_left;
         }
     }
-    void *p = __interceptor_malloc != nullptr ? __interceptor_malloc(size) : __libc_malloc(size);
+    g_last_size = size;
+    void *p = real_malloc(size);
     if (p != nullptr) {
         ++g_live;
         // Fresh memory from the system is zero, which would let a record the
@@ -84,9 +123,5 @@ extern "C" void free(void *p) {
         return;
     }
     --g_live;
-    if (__interceptor_free != nullptr) {
-        __interceptor_free(p);
-    } else {
-        __libc_free(p);
-    }
+    real_free(p);
 }

@@ -29,6 +29,9 @@ size_t failures();
 // Blocks handed out by malloc and not yet given to free.
 long live_blocks();
 
+// The size asked for by the latest malloc (or calloc, as count * size).
+size_t last_size();
+
 // Fails allocations, as set up, only within its scope.
 class Scope {
 public:
