@@ -5,7 +5,6 @@
 // (the C functions VQ_* and hash_func it does declare).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -17,7 +16,7 @@ namespace {
 
 TEST(CppTableBesideStd, SetMeansStdSet) {
     set<string> names = {"alpha", "beta"};
-    vqhash::table<const string> t;
+    vqhash::unique_table<const string> t;
     ASSERT_TRUE(t.valid());
     for (const auto &n : names) t.set(n.c_str(), &n);
     size_t found = 0;
@@ -32,7 +31,6 @@ TEST(CppTableBesideStd, SetMeansStdSet) {
     // The C table functions are there too, by their own names.
     char key[] = "alpha";
     EXPECT_EQ(hash_func(key), 6);
-    free(t.handle());
 }
 
 }  // namespace

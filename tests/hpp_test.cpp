@@ -1,22 +1,40 @@
 // SPDX-License-Identifier: MIT
-// The C++ layer: typed values, const char* keys, the walk and the count.
+// The C++ layer: typed values, const char* keys, the walk and the count, and
+// who owns a table.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "support/failing_malloc.hpp"
 #include "support/table_check.hpp"
 #include "vqhash.hpp"
 
 namespace {
+
+// Only the owner makes a table; a view wraps one, and owners do not copy.
+static_assert(!std::is_default_constructible<vqhash::table<int>>::value, "a view makes no table");
+static_assert(std::is_default_constructible<vqhash::unique_table<int>>::value, "the owner makes one");
+static_assert(!std::is_copy_constructible<vqhash::unique_table<int>>::value, "move-only");
+static_assert(!std::is_copy_assignable<vqhash::unique_table<int>>::value, "move-only");
+static_assert(std::is_nothrow_move_constructible<vqhash::unique_table<int>>::value, "moves cannot fail");
+// *it is a value, so by the classic rules an input iterator; multi-pass, as
+// C++20's forward_iterator concept checks.
+using Iter = vqhash::table<int>::iterator;
+static_assert(std::is_same<std::iterator_traits<Iter>::iterator_category, std::input_iterator_tag>::value, "");
+#if __cplusplus >= 202002L
+static_assert(std::forward_iterator<Iter>);
+#endif
 
 struct Point {
     int x, y;
 };
 
 TEST(CppTable, StoresTypedValuesUnderConstKeys) {
-    vqhash::table<Point> t;
+    vqhash::unique_table<Point> t;
     ASSERT_TRUE(t.valid());
     Point a{1, 2}, b{3, 4};
     t.set("alpha", &a);  // string literals are fine: the table never writes through a key
@@ -30,23 +48,26 @@ TEST(CppTable, StoresTypedValuesUnderConstKeys) {
     EXPECT_EQ(t.get("alpha"), nullptr);
     EXPECT_TRUE(t.empty());
     EXPECT_EQ(vqhash::table<Point>::bucket("alpha"), 6);
-    vqtest::release(t.handle());
 }
 
 TEST(CppTable, ConstValuesAndSharedHandles) {
-    vqhash::table<const std::string> t;
+    vqhash::unique_table<const std::string> t;
     ASSERT_TRUE(t.valid());
     const std::string v = "value";
     t.set("k", &v);
     vqhash::table<const std::string> same(t.handle());
-    auto copy = t;
+    vqhash::table<const std::string> sliced = t;  // a view, like t.view()
+    auto copy = t.view();
     EXPECT_EQ(same.get("k"), &v);
+    EXPECT_EQ(sliced.get("k"), &v);
     EXPECT_EQ(copy.get("k"), &v);
-    vqtest::release(t.handle());
+    copy.remove("k");  // through any view, the one table changes
+    EXPECT_EQ(t.get("k"), nullptr);
+    EXPECT_FALSE(vqhash::table<int>(nullptr).valid());
 }
 
 TEST(CppTable, WalksEveryEntryOnceAndCountsThem) {
-    vqhash::table<int> t;
+    vqhash::unique_table<int> t;
     ASSERT_TRUE(t.valid());
     EXPECT_EQ(t.size(), 0u);
     EXPECT_EQ(t.begin(), t.end());
@@ -69,18 +90,45 @@ TEST(CppTable, WalksEveryEntryOnceAndCountsThem) {
     EXPECT_NE(was, it);
     EXPECT_EQ(it->key, (*it).key);
     EXPECT_EQ(it->value, (*it).value);
-    vqtest::release(t.handle());
 }
 
-TEST(CppTable, DestroyFreesTheTableAndLeavesTheHandleInvalid) {
-    vqhash::table<int> t;
+TEST(CppTable, WalksInBucketOrderEachChainFromItsHead) {
+    vqhash::unique_table<int> t;
     ASSERT_TRUE(t.valid());
+    // Chains of three (bucket 3: ab, ba; bucket 9: key, yek, eky), and the
+    // first and last buckets (the empty key, 0xff).
+    int v = 0;
+    for (const char *k : {"ab", "key", "\xff", "ba", "yek", "", "eky", "alpha"}) t.set(k, &v);
+    std::vector<std::string> walked, layout;
+    for (auto e : t) walked.emplace_back(e.key);
+    for (auto &e : vqtest::entries(t.handle())) layout.emplace_back(e.element->key);
+    EXPECT_EQ(walked, layout);
+    EXPECT_EQ(walked, (std::vector<std::string>{"", "ba", "ab", "alpha", "eky", "yek", "key", "\xff"}));
+}
+
+TEST(CppUniqueTable, FreesItsTableOnDestructionAndOnMoveAssignment) {
     int v = 1;
-    t.set("a", &v);
-    t.set("b", &v);
-    t.destroy();
-    EXPECT_FALSE(t.valid());
-    t.destroy();  // not valid(): nothing happens
+    const long before = failing_malloc::live_blocks();
+    {
+        vqhash::unique_table<int> t;
+        t.set("a", &v);
+        t.set("b", &v);
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 3);  // the array and two elements
+    }
+    EXPECT_EQ(failing_malloc::live_blocks(), before) << "the destructor frees everything";
+    {
+        vqhash::unique_table<int> a, b;
+        a.set("x", &v);
+        b.set("y", &v);
+        b.set("z", &v);
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 5);
+        b = std::move(a);
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 2) << "b's own table is freed, a's moved in";
+        vqhash::unique_table<int> c(std::move(b));
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 2) << "a move frees nothing";
+        EXPECT_EQ(c.get("x"), &v);
+    }
+    EXPECT_EQ(failing_malloc::live_blocks(), before);
 }
 
 TEST(CppUniqueTable, OwnsOneTableAndFreesItOnce) {
@@ -90,7 +138,7 @@ TEST(CppUniqueTable, OwnsOneTableAndFreesItOnce) {
         vqhash::unique_table<int> a;
         ASSERT_TRUE(a.valid());
         a.set("k", &v);
-        vqhash::table<int> view = a;  // a non-owning copy of the handle
+        vqhash::table<int> view = a.view();  // a non-owning copy of the handle
         EXPECT_EQ(view.get("k"), &v);
 
         vqhash::unique_table<int> b(std::move(a));  // ownership moves

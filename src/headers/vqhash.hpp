@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 // vqhash.hpp - a header-only C++ layer over the vqhash C functions.
 //
-// It adds no export and no state: vqhash::table<T> is a handle, as cheap to
-// copy as a pointer, and copies refer to the same table. It adds typed
-// values, const char* keys, and a read-only walk over the entries.
-// vqhash::unique_table<T> is the same with one owner, which frees the table
-// when it goes out of scope.
+// It adds no export and no state, only typed values, const char* keys and a
+// read-only walk over the entries. Two types:
+//  - vqhash::unique_table<T> makes a table and owns it: move-only, it frees
+//    the table (VQ_free_table) in its destructor. Use it for every table you
+//    make from C++.
+//  - vqhash::table<T> is a view: it wraps a handle it is given (a C handle,
+//    or a unique_table's), as cheap to copy as a pointer, never allocates
+//    and never frees. Copies refer to the same table, and must not outlive
+//    its owner.
 //
-// Ownership is the C library's: keys and values are borrowed, never copied.
-// The key buffer of the first store of a key must stay valid and unchanged
-// while the key is in the table (an overwrite keeps that first pointer); a
-// value pointer is handed back exactly as stored. A table<T> is freed only
-// by destroy() (VQ_free_table), a unique_table<T> by its destructor; one
-// thread at a time may use a table.
+// Ownership of keys and values is the C library's: they are borrowed, never
+// copied. The key buffer of the first store of a key must stay valid and
+// unchanged while the key is in the table (an overwrite keeps that first
+// pointer); a value pointer is handed back exactly as stored. One thread at
+// a time may use a table.
+//
+// Needs C++11 or later.
 //
 // The C functions take `char *` keys but never write through them, so this
 // layer takes `const char *`. Nothing here throws: a table made when the heap
@@ -20,6 +25,10 @@
 // nothing (see VQ_functions.h).
 #ifndef VQHASH_HPP
 #define VQHASH_HPP
+
+#if !defined(__cplusplus) || __cplusplus < 201103L
+#error "vqhash.hpp needs C++11 or later; from C, or an older C++, include VQ_table.h"
+#endif
 
 #include <cstddef>
 #include <iterator>
@@ -50,11 +59,16 @@ public:
         T *value;
     };
 
-    // Walks the entries bucket by bucket, each chain from its head. Any
-    // store or removal invalidates every iterator of the table.
+    // Walks the entries bucket by bucket (0 to 31), each chain from its
+    // head. Any store or removal invalidates every iterator of the table.
+    // Dereferencing yields an entry by value, not a reference into the
+    // table, so by the classic iterator rules this is an input iterator; it
+    // is multi-pass all the same, and C++20's std::forward_iterator concept
+    // accepts it (iterator_concept).
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
+        using iterator_concept = std::forward_iterator_tag;
         using value_type = entry;
         using difference_type = std::ptrdiff_t;
         using reference = entry;
@@ -100,9 +114,11 @@ public:
         const VQ_hash_element *element_ = nullptr;
     };
 
-    // A new, empty table; not valid() when the heap is exhausted.
-    table() noexcept : t_(::VQ_new_table()) {}
-    // Wraps an existing handle, which stays shared with whoever else has it.
+    // A view makes no table: make one with unique_table<T> (or VQ_new_table
+    // and wrap its handle).
+    table() = delete;
+    // Wraps an existing handle, which stays with whoever owns it; null gives
+    // a view that is not valid().
     explicit table(VQ_hash_table handle) noexcept : t_(handle) {}
 
     bool valid() const noexcept { return t_ != nullptr; }
@@ -129,16 +145,8 @@ public:
     std::size_t size() const noexcept { return ::VQ_count(t_); }
     bool empty() const noexcept { return begin() == end(); }
 
-    // Frees the table (VQ_free_table) and leaves this handle not valid().
-    // Every other copy of the handle is left dangling. Nothing happens when
-    // the handle is not valid().
-    void destroy() noexcept {
-        ::VQ_free_table(t_);
-        t_ = nullptr;
-    }
-
 protected:
-    // Hands the table over to the caller and leaves this handle not valid().
+    // For unique_table: hands the table over and leaves this handle null.
     VQ_hash_table take() noexcept {
         VQ_hash_table t = t_;
         t_ = nullptr;
@@ -155,30 +163,36 @@ private:
     VQ_hash_table t_;
 };
 
-// A table with one owner: freed (VQ_free_table) when the owner goes out of
-// scope. Move-only. It is a table<T> in every other way, and may be passed
-// where one is taken; such copies do not own the table and must not outlive
-// the owner.
+// A table with one owner, which frees it (VQ_free_table: the elements and the
+// bucket array; keys and values stay the caller's) when it goes out of scope
+// or is assigned another table. Move-only. It is a table<T> in every other
+// way and may be passed where one is taken: such copies are views, which do
+// not own the table and must not outlive the owner.
 template <class T>
 class unique_table : public table<T> {
 public:
     // A new, empty table; not valid() when the heap is exhausted.
-    unique_table() noexcept = default;
-    // Takes ownership of handle, which must not be freed elsewhere.
+    unique_table() noexcept : table<T>(::VQ_new_table()) {}
+    // Takes ownership of handle (from VQ_new_table, or null), which must not
+    // be freed elsewhere.
     explicit unique_table(VQ_hash_table handle) noexcept : table<T>(handle) {}
     unique_table(const unique_table &) = delete;
     unique_table &operator=(const unique_table &) = delete;
     unique_table(unique_table &&other) noexcept : table<T>(other.take()) {}
+    // Frees this owner's table, then takes other's; other is left not valid().
     unique_table &operator=(unique_table &&other) noexcept {
         if (this != &other) {
-            this->destroy();
+            ::VQ_free_table(this->take());
             table<T>::operator=(table<T>(other.take()));
         }
         return *this;
     }
-    ~unique_table() { this->destroy(); }
+    ~unique_table() { ::VQ_free_table(this->take()); }
 
-    // Gives up ownership: the caller now frees the handle returned.
+    // A view of the table, for code that takes a table<T>.
+    table<T> view() const noexcept { return table<T>(this->handle()); }
+    // Gives up ownership: the caller now frees the handle returned (with
+    // VQ_free_table), and this owner is left not valid().
     VQ_hash_table release() noexcept { return this->take(); }
 };
 
