@@ -31,4 +31,5 @@ check() {  # name prefix libdir includedir expected-libdir expected-includedir
 check absolute /usr /usr/lib/some-triplet /usr/include /usr/lib/some-triplet /usr/include
 check outside /opt/vq /usr/lib/elsewhere /usr/include/elsewhere /usr/lib/elsewhere /usr/include/elsewhere
 check relative /opt/vq lib/some-triplet include/ /opt/vq/lib/some-triplet /opt/vq/include
+check dotted /opt/vq lib/../lib64 include/x/.. /opt/vq/lib64 /opt/vq/include
 exit "$fail"

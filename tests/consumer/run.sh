@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs one consumer against an installed tree.
-#   run.sh pkgconfig|cmake|own|as-needed|meson|man|examples|gdb PREFIX WORKDIR
+#   run.sh pkgconfig|cmake|own|jxlist-alone|as-needed|meson|man|examples|gdb PREFIX WORKDIR
 # Exits 77 (skipped) when a tool that a mode needs is not installed.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
 mode="$1" prefix="$2" work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$work"
-pcdir="$(dirname "$(find "$prefix"/lib* -maxdepth 3 -name vqhash.pc -path '*pkgconfig*' 2>/dev/null | head -n 1)")"
+pcdir="$(dirname "$(find "$prefix"/lib* -maxdepth 3 -name '*.pc' -path '*pkgconfig*' 2>/dev/null | head -n 1)")"
 export PKG_CONFIG_PATH="$pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
-libdir="$(pkg-config --variable=libdir vqhash)"
+pc_any="$(pkg-config --exists vqhash && echo vqhash || echo jxlist)"
+libdir="$(pkg-config --variable=libdir "$pc_any")"
 cc="${CC:-cc}"
+# components NAME... / no_components NAME...: find_package(vqhash
+# COMPONENTS NAME...) succeeds, or fails, against this prefix.
+components() {
+  rm -rf "$work/components"
+  cmake -S "$here/components" -B "$work/components" -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" -DVQ_CHECK_TARGETS=ON >/dev/null ||
+    { echo "find_package(vqhash COMPONENTS $*) fails" >&2; exit 1; }
+}
+no_components() {
+  rm -rf "$work/components"
+  if cmake -S "$here/components" -B "$work/components" -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" \
+    >/dev/null 2>&1; then
+    echo "find_package(vqhash REQUIRED COMPONENTS $*) succeeds where $* is not installed" >&2
+    exit 1
+  fi
+}
 case "$mode" in
   pkgconfig)
     # shellcheck disable=SC2046
@@ -24,7 +40,20 @@ case "$mode" in
     # shellcheck disable=SC2046
     "$cc" -std=c11 -Wall -Wextra -Werror -fvisibility=hidden "$here/own_list.c" -o "$work/own_list" \
       $(pkg-config --cflags --libs vqhash) -Wl,-rpath,"$libdir"
-    "$work/own_list" ;;
+    "$work/own_list"
+    components vqhash
+    no_components jxlist ;;
+  jxlist-alone)
+    # The list library's runtime and development parts alone: its header
+    # and library serve the conformance check, and CMake finds jxlist but
+    # not vqhash.
+    ! pkg-config --exists vqhash || { echo "vqhash.pc is installed with jxlist alone" >&2; exit 1; }
+    # shellcheck disable=SC2046
+    "$cc" -std=c11 -Wall -Wextra -Werror "$here/../list_conformance.c" -o "$work/list_conformance" \
+      $(pkg-config --cflags --libs jxlist) -Wl,-rpath,"$libdir"
+    "$work/list_conformance"
+    components jxlist
+    no_components vqhash ;;
   as-needed)
     # With -Wl,--as-needed, under each linker, the list library must stay
     # on the link line, whatever order the packages are named in, and the
@@ -127,5 +156,5 @@ case "$mode" in
       grep -qF "${name%.*} (${name##*.})" <<<"$listed" || { echo "man -k vqhash does not list ${name%.*}" >&2; exit 1; }
     done
     python3 "$here/man_check.py" "$mandir" "$incdir" ;;
-  *) echo "usage: run.sh pkgconfig|cmake|own|as-needed|meson|man|examples|gdb PREFIX WORKDIR" >&2; exit 2 ;;
+  *) echo "usage: run.sh pkgconfig|cmake|own|jxlist-alone|as-needed|meson|man|examples|gdb PREFIX WORKDIR" >&2; exit 2 ;;
 esac
