@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Installation. Four components, so that each library can be installed
 # alone, and a program that brings its own list library needs only vqhash:
-#   vqhash, vqhash-dev   libvqhash.so.1*; its headers, libvqhash.so, vqhash.pc
-#   jxlist, jxlist-dev   libjxlist.so.1*; JX_functions.h, libjxlist.so, jxlist.pc
+#   vqhash, vqhash-dev   libvqhash.so.1*; its headers, libvqhash.so,
+#                        libvqhash.a, vqhash.pc
+#   jxlist, jxlist-dev   libjxlist.so.1*; JX_functions.h, libjxlist.so,
+#                        libjxlist.a, jxlist.pc
 # Both -dev components carry the CMake package, which defines the targets
-# vqhash::vqhash and vqhash::jxlist for whichever of the two is installed.
+# vqhash::vqhash and vqhash::vqhash_static, vqhash::jxlist and
+# vqhash::jxlist_static, for whichever of the two is installed.
 include(CMakePackageConfigHelpers)
 
 set(VQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqhash)
@@ -13,14 +16,17 @@ foreach(lib vqhash jxlist)
   install(TARGETS ${lib} EXPORT ${lib}Targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib} NAMELINK_COMPONENT ${lib}-dev)
 endforeach()
+foreach(lib vqhash jxlist)
+  install(TARGETS ${lib}_static EXPORT ${lib}Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib}-dev)
+endforeach()
 # vqhash::jxlist wraps the library for --as-needed (see CMakeLists.txt).
 install(TARGETS jxlist_needed EXPORT jxlistTargets COMPONENT jxlist-dev)
 foreach(lib vqhash jxlist)
   install(EXPORT ${lib}Targets NAMESPACE vqhash:: DESTINATION ${VQ_CMAKE_DIR} COMPONENT ${lib}-dev)
 endforeach()
 
-install(FILES src/headers/VQ_types.h src/headers/VQ_functions.h src/headers/VQ_table.h src/headers/JX_functions.h
-  src/headers/vqhash.hpp ${PROJECT_BINARY_DIR}/include/VQ_version.h
+list(TRANSFORM VQ_PUBLIC_HEADERS PREPEND ${VQ_INCLUDE_DIR}/vqhash/ OUTPUT_VARIABLE VQ_HEADER_FILES)
+install(FILES ${VQ_HEADER_FILES} ${VQ_INCLUDE_DIR}/vqhash/VQ_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqhash COMPONENT vqhash-dev)
 install(FILES src/headers/JX_functions.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vqhash COMPONENT jxlist-dev)

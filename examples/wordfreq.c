@@ -22,7 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "VQ_table.h"
+#include <vqhash/VQ_table.h>
 
 #ifndef WORDFREQ_SAMPLE
 #define WORDFREQ_SAMPLE "sample.txt"

@@ -3,7 +3,7 @@
  * vq_gdb_stop, where the test prints the table and an element. Built with
  * debug information and no optimisation:
  *   cc -g -O0 gdb_demo.c $(pkg-config --cflags --libs vqhash jxlist) */
-#include <VQ_table.h>
+#include <vqhash/VQ_table.h>
 
 /* The test sets its breakpoint here. */
 void vq_gdb_stop(VQ_hash_table table, VQ_hash_element *element);

@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: MIT */
-/* A program that defines its own seek, set, del and hash_func. The dynamic
- * linker binds this program's calls to these, but the table's own calls must
- * still reach the table's functions. If they did not, the counters below
- * would move and every lookup would go wrong. */
+/* A program that defines its own seek, set, del and hash_func, linked with
+ * the shared library or with the static archive. The program's calls of
+ * those names reach its own functions, while the table's own calls must
+ * still reach the table's. If they did not, the counter below would move and
+ * every lookup would go wrong. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -51,7 +52,17 @@ int main(void) {
         fprintf(stderr, "interposition: ok=%d, captured calls=%d\n", ok, captured);
         return 1;
     }
-    printf("interposition: the table kept its own functions\n");
+    /* The program's own functions, called by name, are the ones that run. */
+    int dummy = 0;
+    char key[] = "k";
+    seek(&dummy, &dummy);
+    set(&dummy, &dummy);
+    del(&dummy, &dummy);
+    if (hash_func(key) != 99 || captured != 4) {
+        fprintf(stderr, "interposition: the program's own functions were not called (%d calls)\n", captured);
+        return 1;
+    }
+    printf("interposition: the table and the program each kept their own functions\n");
     free(t);
     return 0;
 }

@@ -18,7 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "JX_functions.h"
+#include <vqhash/JX_functions.h>
 
 struct node {
     void *JX_next;

@@ -4,7 +4,8 @@
  *
  * Header-only: every function here is static inline and reads the table
  * through its public layout (VQ_types.h), so the library exports nothing
- * more for them. They compile as C11 and as C++.
+ * more for them. They compile as C99 or later and as C++11 or later,
+ * warning-free under strict flags in both.
  *
  * Walk order, for VQ_foreach (and the C++ layer's iterator): bucket 0 to
  * 31, each bucket's chain from its head along JX_next. Within a bucket the
@@ -20,11 +21,29 @@
 #ifndef VQ_TABLE_H
 #define VQ_TABLE_H
 
+#if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L)
+#error "VQ_table.h needs C99 or later (its functions are inline); VQ_functions.h alone serves older C"
+#else
+
 #include <stddef.h>
 #include <stdlib.h>
 
 #include "VQ_functions.h"
 #include "VQ_types.h"
+
+/* The element after e in its chain, and the null pointer, written so that
+ * C and C++ each read them without a warning. */
+#ifdef __cplusplus
+#define VQ_NEXT_(e) static_cast<VQ_hash_element *>((e)->JX_next)
+#if __cplusplus >= 201103L
+#define VQ_NULL_ nullptr
+#else
+#define VQ_NULL_ 0
+#endif
+#else
+#define VQ_NEXT_(e) ((VQ_hash_element *)(e)->JX_next)
+#define VQ_NULL_ NULL
+#endif
 
 /*
  * What VQ_foreach calls for each stored key: the element's key and value
@@ -44,7 +63,7 @@ static inline size_t VQ_count(VQ_hash_table table) VQ_NONNULL(1);
 static inline size_t VQ_count(VQ_hash_table table) {
     size_t n = 0;
     for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
-        for (const VQ_hash_element *e = table[b]; e != NULL; e = (const VQ_hash_element *)e->JX_next) {
+        for (const VQ_hash_element *e = table[b]; e != VQ_NULL_; e = VQ_NEXT_(e)) {
             ++n;
         }
     }
@@ -68,8 +87,8 @@ static inline int VQ_foreach(VQ_hash_table table, VQ_foreach_fn fn, void *arg) V
 static inline int VQ_foreach(VQ_hash_table table, VQ_foreach_fn fn, void *arg) {
     for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
         VQ_hash_element *e = table[b];
-        while (e != NULL) {
-            VQ_hash_element *next = (VQ_hash_element *)e->JX_next;
+        while (e != VQ_NULL_) {
+            VQ_hash_element *next = VQ_NEXT_(e);
             int answer = fn(e->key, e->value, arg);
             if (answer != 0) {
                 return answer;
@@ -93,13 +112,13 @@ static inline int VQ_foreach(VQ_hash_table table, VQ_foreach_fn fn, void *arg) {
  * keys.
  */
 static inline void VQ_free_table(VQ_hash_table table) {
-    if (table == NULL) {
+    if (table == VQ_NULL_) {
         return;
     }
     for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
         VQ_hash_element *e = table[b];
-        while (e != NULL) {
-            VQ_hash_element *next = (VQ_hash_element *)e->JX_next;
+        while (e != VQ_NULL_) {
+            VQ_hash_element *next = VQ_NEXT_(e);
             free(e);
             e = next;
         }
@@ -107,4 +126,5 @@ static inline void VQ_free_table(VQ_hash_table table) {
     free(table);
 }
 
+#endif /* C99 or later */
 #endif /* VQ_TABLE_H */

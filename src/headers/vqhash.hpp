@@ -28,7 +28,7 @@
 
 #if !defined(__cplusplus) || __cplusplus < 201103L
 #error "vqhash.hpp needs C++11 or later; from C, or an older C++, include VQ_table.h"
-#endif
+#else
 
 #include <cstddef>
 #include <iterator>
@@ -110,8 +110,8 @@ public:
             }
         }
         VQ_hash_table table_ = nullptr;
-        int bucket_ = VQ_BUCKET_COUNT;
         const VQ_hash_element *element_ = nullptr;
+        long bucket_ = VQ_BUCKET_COUNT;  // as wide as a pointer: no padding
     };
 
     // A view makes no table: make one with unique_table<T> (or VQ_new_table
@@ -198,4 +198,5 @@ public:
 
 }  // namespace vqhash
 
+#endif  // C++11 or later
 #endif  // VQHASH_HPP

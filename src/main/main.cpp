@@ -63,6 +63,14 @@
 #endif
 
 #define VQ_LOCAL_ALIAS(name) __attribute__((alias(#name), visibility("hidden")))
+// In the static archive the short names are weak, so that a program that
+// defines a `set`, `del`, `seek` or `hash_func` of its own links against it
+// and keeps its own; the table still calls its own through the aliases.
+#ifdef VQ_STATIC_ARCHIVE
+#define VQ_SHORT_NAME __attribute__((weak))
+#else
+#define VQ_SHORT_NAME
+#endif
 // Kept out of its callers: the rare paths, so that the common ones stay lean.
 #define VQ_OUT_OF_LINE __attribute__((noinline))
 
@@ -341,7 +349,7 @@ VQ_hash_table VQ_new_table(void) {
     return table;
 }
 
-int hash_func(char *key) {
+VQ_SHORT_NAME int hash_func(char *key) {
     unsigned b = short_pass(key);
     return static_cast<int>(is_long(b) ? long_key_bucket(key, b) : b);
 }
@@ -400,9 +408,9 @@ int del_act(VQ_hash_element *element, iterator_data *data) {
 
 extern "C" {
 
-int seek(void *operand, void *seek_data) { return visit<seek_act>(operand, seek_data); }
-int set(void *operand, void *seek_data) { return visit<set_act>(operand, seek_data); }
-int del(void *operand, void *seek_data) { return visit<del_act>(operand, seek_data); }
+VQ_SHORT_NAME int seek(void *operand, void *seek_data) { return visit<seek_act>(operand, seek_data); }
+VQ_SHORT_NAME int set(void *operand, void *seek_data) { return visit<set_act>(operand, seek_data); }
+VQ_SHORT_NAME int del(void *operand, void *seek_data) { return visit<del_act>(operand, seek_data); }
 
 }  // extern "C"
 

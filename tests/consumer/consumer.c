@@ -3,8 +3,8 @@
  *   cc consumer.c $(pkg-config --cflags --libs vqhash jxlist) */
 #include <stdio.h>
 
-#include <VQ_functions.h>
-#include <VQ_version.h>
+#include <vqhash/VQ_functions.h>
+#include <vqhash/VQ_version.h>
 
 int main(void) {
     VQ_hash_table t = VQ_new_table();

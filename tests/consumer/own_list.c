@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <JX_functions.h>
-#include <VQ_functions.h>
+#include <vqhash/JX_functions.h>
+#include <vqhash/VQ_functions.h>
 
 struct node {
     struct node *JX_next;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include <vqhash.hpp>
+#include <vqhash/vqhash.hpp>
 
 int main() {
     vqhash::unique_table<std::string> t;  // freed when it goes out of scope

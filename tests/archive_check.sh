@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The shape of a static archive, read with readelf:
+#   archive_check.sh ARCHIVE VERSION_SCRIPT [UNDEFINED...]
+# Its objects define, with default visibility, exactly the names that
+# VERSION_SCRIPT makes global (every other symbol is local or hidden); the
+# names UNDEFINED are left undefined; nothing refers to the C++ runtime or
+# the unwinder; and no object has a static constructor or destructor.
+set -euo pipefail
+archive="$1" map="$2"
+shift 2
+fail() { echo "archive_check: $(basename "$archive"): $1" >&2; exit 1; }
+symbols="$(readelf -sW "$archive")"
+want="$(sed -n '/global:/,/local:/p' "$map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;' | sort)"
+have="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" {print $8}' <<<"$symbols" | sort -u)"
+[ "$have" = "$want" ] || fail "defines '$(echo $have)' with default visibility, not '$(echo $want)'"
+undefined="$(awk '$7 == "UND" && $8 != "" {print $8}' <<<"$symbols" | sort -u)"
+for name in "$@"; do
+  grep -qx "$name" <<<"$undefined" || fail "$name is not left undefined"
+  ! grep -qx "$name" <<<"$have" || fail "$name is defined"
+done
+if grep -E '^(_Z|__cxa_|__gxx_|_Unwind_)' <<<"$undefined"; then
+  fail "refers to the C++ runtime or the unwinder"
+fi
+if readelf -SW "$archive" | grep -Eq ' \.(init_array|fini_array|ctors|dtors|preinit_array)'; then
+  fail "has a static constructor or destructor"
+fi
+echo "archive_check: $(basename "$archive"): defines $(echo $want | wc -w) public names; ok"
