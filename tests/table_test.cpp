@@ -519,7 +519,7 @@ struct Walk {
     std::vector<void *> values;
     std::optional<std::string> stop_at;  // answer `answer` on this key
     int answer = 7;
-    std::string remove_if_first;         // remove keys that start with this letter
+    std::string remove_if_first;  // remove keys that start with this letter
     static int visit(char *key, void *value, void *arg) {
         auto *w = static_cast<Walk *>(arg);
         w->seen.emplace_back(key);

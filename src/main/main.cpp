@@ -114,10 +114,13 @@ constexpr unsigned kLongKey = 0x80000000u;
 inline unsigned offset_in_block(const char *key, uintptr_t align) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & (align - 1));
 }
-// The address of that block, as an integer until it is cast to what is read.
+// The address of that block, as an integer until it is cast to what is read:
+// the block may start before the key, where no pointer into the key may
+// point, so the cast from an integer is the point here.
 template <class T>
 inline const T *block_at(const char *key, uintptr_t align, uintptr_t blocks_on = 0) {
-    return reinterpret_cast<const T *>((reinterpret_cast<uintptr_t>(key) & ~(align - 1)) + blocks_on * align);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(key) & ~(align - 1)) + blocks_on * align;
+    return reinterpret_cast<const T *>(at);  // NOLINT(performance-no-int-to-ptr): see above
 }
 inline bool is_long(unsigned b) { return __builtin_expect(static_cast<long>(b & kLongKey), 0) != 0; }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs one consumer against an installed tree.
-#   run.sh pkgconfig|cmake|own|jxlist-alone|as-needed|meson|man|examples|gdb PREFIX WORKDIR
+#   run.sh MODE PREFIX WORKDIR
+# MODE: pkgconfig, cmake, own, jxlist-alone, static, headers, as-needed,
+# meson, man, examples or gdb.
 # Exits 77 (skipped) when a tool that a mode needs is not installed.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
@@ -54,6 +56,61 @@ case "$mode" in
     "$work/list_conformance"
     components jxlist
     no_components vqhash ;;
+  static)
+    # The archives: a fully static program (-static, the C library too)
+    # from pkg-config --static, and one through the CMake targets.
+    # shellcheck disable=SC2046
+    "$cc" -std=c11 -Wall -Wextra -Werror -static "$here/consumer.c" -o "$work/consumer-static" \
+      $(pkg-config --static --cflags --libs vqhash jxlist)
+    readelf -d "$work/consumer-static" | grep -q NEEDED && { echo "-static: the program needs shared libraries" >&2; exit 1; }
+    "$work/consumer-static" >/dev/null
+    echo "pkg-config --static vqhash jxlist, -static: ok"
+    cmake -S "$here/cmake" -B "$work/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_CONSUMER_STATIC=ON >/dev/null
+    cmake --build "$work/cmake-static" >/dev/null
+    readelf -d "$work/cmake-static/consumer" | grep -q 'NEEDED.*lib\(vqhash\|jxlist\)' &&
+      { echo "cmake: the static targets link the shared libraries" >&2; exit 1; }
+    "$work/cmake-static/consumer" >/dev/null
+    echo "cmake vqhash::vqhash_static vqhash::jxlist_static: ok" ;;
+  headers)
+    # Every include form of the documentation, with nothing but the flags of
+    # the .pc file or of the CMake target, reads this prefix's headers, even
+    # where another copy sits in a system folder (VQ_DECOY_INCLUDE: /usr/include
+    # with the Debian packages installed; else a decoy made here, searched
+    # as a system folder, whose headers stop the compiler).
+    decoy="${VQ_DECOY_INCLUDE:-}"
+    extra=()
+    # Under /usr the headers are themselves in the system folder: no decoy.
+    if [ -z "$decoy" ] && [ "$prefix" != /usr ]; then
+      decoy="$work/decoy/include"
+      mkdir -p "$decoy/vqhash"
+      for h in VQ_types.h VQ_functions.h VQ_table.h JX_functions.h VQ_version.h vqhash.hpp; do
+        echo "#error \"the decoy $h was read\"" >"$decoy/vqhash/$h"
+        cp "$decoy/vqhash/$h" "$decoy/$h"
+      done
+      extra=(-isystem "$decoy")
+    fi
+    printf '#include <vqhash/%s>\n' VQ_table.h VQ_functions.h VQ_types.h JX_functions.h VQ_version.h >"$work/forms.c"
+    printf '#include <vqhash/%s>\n' vqhash.hpp VQ_table.h >"$work/forms.cpp"
+    read_from() {  # the vqhash headers that a compile with -H read
+      "$@" -H -fsyntax-only 2>&1 >/dev/null | sed -n 's/^\.\+ //p' | grep -E '/(VQ_|JX_|vqhash\.hpp)' || true
+    }
+    check_read() {  # check_read WHAT HEADERS
+      [ -n "$2" ] || { echo "$1: read no vqhash header" >&2; exit 1; }
+      if grep -v "^$(realpath "$prefix")/" <<<"$(xargs -n1 realpath <<<"$2")"; then
+        echo "$1: read headers from outside $prefix (above)" >&2
+        exit 1
+      fi
+      echo "$1: $(wc -l <<<"$2") headers, all from $prefix"
+    }
+    # shellcheck disable=SC2046
+    check_read "pkg-config, C" "$(read_from "$cc" -std=c99 "$work/forms.c" "${extra[@]}" $(pkg-config --cflags vqhash))"
+    # shellcheck disable=SC2046
+    check_read "pkg-config, C++" "$(read_from "${CXX:-c++}" -std=c++11 "$work/forms.cpp" "${extra[@]}" $(pkg-config --cflags vqhash))"
+    rm -rf "$work/cmake-headers"
+    cmake -S "$here/cmake" -B "$work/cmake-headers" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_CXX_FLAGS="-H ${extra[*]}" >/dev/null
+    check_read "CMake target, C++" "$(cmake --build "$work/cmake-headers" -- -v 2>&1 | sed -n 's/^\.\+ //p' |
+      grep -E '/(VQ_|JX_|vqhash\.hpp)' || true)" ;;
   as-needed)
     # With -Wl,--as-needed, under each linker, the list library must stay
     # on the link line, whatever order the packages are named in, and the
@@ -156,5 +213,5 @@ case "$mode" in
       grep -qF "${name%.*} (${name##*.})" <<<"$listed" || { echo "man -k vqhash does not list ${name%.*}" >&2; exit 1; }
     done
     python3 "$here/man_check.py" "$mandir" "$incdir" ;;
-  *) echo "usage: run.sh pkgconfig|cmake|own|jxlist-alone|as-needed|meson|man|examples|gdb PREFIX WORKDIR" >&2; exit 2 ;;
+  *) echo "usage: run.sh MODE PREFIX WORKDIR (modes: see the top of this file)" >&2; exit 2 ;;
 esac
