@@ -55,8 +55,8 @@ endforeach()
 # build with the command at their top.
 install(FILES README.md docs/list-library.md docs/design.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)
-install(FILES examples/wordfreq.c examples/sample.txt tests/list_conformance.c tests/consumer/own_list.c
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT vqhash-dev)
+install(FILES examples/wordfreq.c examples/sample.txt examples/vqhash_ctypes.py tests/list_conformance.c
+  tests/consumer/own_list.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT vqhash-dev)
 
 # gdb's printers, where gdb auto-loads them for the installed library:
 # DATADIR/gdb/auto-load/<the library's full path>-gdb.py. The path is known

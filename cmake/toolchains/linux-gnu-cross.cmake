@@ -8,7 +8,10 @@
 #                             x86-64 kernel runs itself (i686)
 # and gets Debian's cross compilers (g++-<triplet>), the sysroot
 # /usr/<triplet>, and, where qemu-user is installed, ctest running the test
-# programs through it.
+# programs through it. Those programs load the sysroot's libraries alone:
+# the sysroot's loader would otherwise also search the host's multiarch
+# folders (/usr/lib/<triplet>, where a libc6:<arch> of another version may
+# sit) and mix the two C libraries.
 #
 #   cmake -S . -B build/<triplet> -G Ninja \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/<triplet>.cmake
@@ -34,6 +37,7 @@ if(VQ_CROSS_QEMU STREQUAL "loader")
 else()
   find_program(VQ_CROSS_QEMU_PROGRAM ${VQ_CROSS_QEMU})
   if(VQ_CROSS_QEMU_PROGRAM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VQ_CROSS_QEMU_PROGRAM} -L ${VQ_CROSS_SYSROOT})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${VQ_CROSS_QEMU_PROGRAM} -L ${VQ_CROSS_SYSROOT}
+      -E LD_LIBRARY_PATH=${VQ_CROSS_SYSROOT}/lib)
   endif()
 endif()

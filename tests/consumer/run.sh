@@ -151,7 +151,12 @@ case "$mode" in
         n=$((n + 1))
       done < <(sed -n '1,/\*\//s/^ \*   \(cc .*\)$/\1/p' "$src" | grep -v your_ | sed 's/ *\*\/$//')
     done
-    [ "$n" -ge 3 ] || { echo "only $n example commands found" >&2; exit 1; } ;;
+    [ "$n" -ge 3 ] || { echo "only $n example commands found" >&2; exit 1; }
+    if command -v python3 >/dev/null; then
+      LD_LIBRARY_PATH="$libdir" python3 "$work/vqhash_ctypes.py"
+    else
+      echo "python3 not installed: vqhash_ctypes.py not run"
+    fi ;;
   gdb)
     # The printers are auto-loaded with the installed library. gdb looks in
     # its own data folder (/usr/share/gdb/auto-load) by itself; for any
