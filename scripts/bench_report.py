@@ -55,6 +55,60 @@ def ratio_cells(table, mp, NS):
             for n in NS if (mp, n) in table and ("vqhash", n) in table]
 
 
+# The README's headline: a few cases, in instructions, for these maps.
+HEADLINE_MAPS = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
+HEADLINE_CASES = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096), ("lookup_miss", 8),
+                  ("add_remove", 8), ("overwrite", 8)]
+# vqhash's own cases, compared across compilers.
+COMPILER_CASES = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_miss", 8), ("lookup_miss", 32),
+                  ("add_remove", 8), ("overwrite", 8)]
+
+
+def reject_cost(counted, mp, kind):
+    """Instructions that one more rejected element costs a lookup, or None."""
+    c = {}
+    for name, per_op in counted.items():
+        m = re.match(r"reject/(.+)/(\w+)/chain:(\d+)$", name)
+        if m and m.group(1) == mp and m.group(2) == kind:
+            c[int(m.group(3))] = per_op
+    return (c[128] - c[64]) / 64 if 64 in c and 128 in c else None
+
+
+def case_count(counted, work, mp, n, shape="len", ln=16):
+    return counted.get(f"{work}/{mp}/n:{n}/{shape}:{ln}")
+
+
+def headline(counted):
+    """The README's table, from the counts."""
+    rows = ["| operation, 16-byte keys | n | " + " | ".join(f"`{m}`" for m in HEADLINE_MAPS) + " |",
+            "|---|---:|" + "---:|" * len(HEADLINE_MAPS)]
+    for work, n in HEADLINE_CASES:
+        cells = [case_count(counted, work, mp, n) for mp in HEADLINE_MAPS]
+        rows.append(f"| {work.replace('_', ' ')} | {n} | " +
+                    " | ".join("—" if c is None else f"{c:.0f}" for c in cells) + " |")
+    r = reject_cost(counted, "vqhash", "random")
+    if r is not None:
+        rows.append(f"\nOne more element in a chain costs a lookup {r:.1f} instructions.")
+    return "\n".join(rows)
+
+
+def compilers_table(by_compiler):
+    """vqhash's counts under each compiler: {compiler: counted}."""
+    names = list(by_compiler)
+    out = ["#### vqhash by compiler (instructions, callgrind)\n",
+           "The same cases with the library built by each compiler at -O3 (CMake's Release).\n",
+           "| case | " + " | ".join(names) + " |", "|---|" + "---:|" * len(names)]
+    rows = [(f"{w.replace('_', ' ')}, n={n}", [case_count(c, w, "vqhash", n) for c in by_compiler.values()])
+            for w, n in COMPILER_CASES]
+    for kind, label in (("random", "one rejected element, random keys"),
+                        ("prefix", "one rejected element, keys sharing their first bytes")):
+        rows.append((label, [reject_cost(c, "vqhash", kind) for c in by_compiler.values()]))
+    for label, cells in rows:
+        out.append(f"| {label} | " + " | ".join("—" if c is None else f"{c:.1f}" for c in cells) + " |")
+    out.append("")
+    return out
+
+
 def main():
     args = sys.argv[1:]
     counted, count_dir = {}, None
@@ -62,6 +116,18 @@ def main():
         i = args.index("--instructions")
         count_dir = args[i + 1]
         counted = instructions(count_dir)
+        del args[i:i + 2]
+    # --compiler NAME DIR: vqhash's cases counted with the library built by
+    # another compiler, beside the main build's (named by --main-compiler).
+    others = {}
+    while "--compiler" in args:
+        i = args.index("--compiler")
+        others[args[i + 1]] = instructions(args[i + 2])
+        del args[i:i + 3]
+    main_compiler = "main build"
+    if "--main-compiler" in args:
+        i = args.index("--main-compiler")
+        main_compiler = args[i + 1]
         del args[i:i + 2]
     *results, outdir = args
     data = {"benchmarks": [b for r in results for b in json.load(open(r))["benchmarks"]]}
@@ -149,28 +215,20 @@ def main():
                 out.extend(table_rows(counts, "{:.0f}", "instructions"))
                 out.append("")
     if counted:
-        rejects = defaultdict(dict)
-        for name, per_op in counted.items():
-            m = re.match(r"reject/(.+)/(\w+)/chain:(\d+)$", name)
-            if m:
-                rejects[(m.group(1), m.group(2))][int(m.group(3))] = per_op
-        if rejects:
+        reject_maps = [mp for mp in MAPS if any(reject_cost(counted, mp, k) is not None for k in ("random", "prefix"))]
+        if reject_maps:
             out.append("#### one more element in a chain, rejected by a lookup (instructions, callgrind)\n")
             out.append(f"Misses in a chain of 128 keys of one bucket, less misses in a chain of 64, per element: "
                        f"the walk's step and the visitor's reject. Target for vqhash: at most {REJECT_TARGET}.\n")
             out.append("| map | random keys | keys sharing their first bytes |")
             out.append("|---|---:|---:|")
-            for mp in MAPS:
-                cells = []
-                for kind in ("random", "prefix"):
-                    c = rejects.get((mp, kind), {})
-                    cells.append(f"{(c[128] - c[64]) / 64:.1f}" if 64 in c and 128 in c else "—")
-                if any(c != "—" for c in cells):
-                    out.append(f"| {mp} | " + " | ".join(cells) + " |")
+            for mp in reject_maps:
+                cells = [reject_cost(counted, mp, kind) for kind in ("random", "prefix")]
+                out.append(f"| {mp} | " + " | ".join("—" if c is None else f"{c:.1f}" for c in cells) + " |")
             out.append("")
-            c = rejects.get(("vqhash", "random"), {})
-            if 64 in c and 128 in c and (c[128] - c[64]) / 64 > REJECT_TARGET:
-                print(f"warning: a rejected element costs vqhash {(c[128] - c[64]) / 64:.1f} instructions, "
+            r = reject_cost(counted, "vqhash", "random")
+            if r is not None and r > REJECT_TARGET:
+                print(f"warning: a rejected element costs vqhash {r:.1f} instructions, "
                       f"over the target of {REJECT_TARGET}", file=sys.stderr)
         hashed = {}
         for name, per_op in counted.items():
@@ -214,9 +272,13 @@ def main():
         out.append("")
         print(f"warning: {len(scattered)} cases have a coefficient of variation over {CV_LIMIT:.0%}; "
               "see the end of report.md", file=sys.stderr)
+    if counted and others:
+        out.extend(compilers_table({main_compiler: counted, **others}))
     text = "\n".join(out)
     print(text)
     open(f"{outdir}/report.md", "w").write(text + "\n")
+    if counted:
+        open(f"{outdir}/headline.md", "w").write(headline(counted) + "\n")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$work"
 pcdir="$(dirname "$(find "$prefix"/lib* -maxdepth 3 -name '*.pc' -path '*pkgconfig*' 2>/dev/null | head -n 1)")"
 export PKG_CONFIG_PATH="$pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
-pc_any="$(pkg-config --exists vqhash && echo vqhash || echo jxlist)"
+pc_any=vqhash
+[ -e "$pcdir/vqhash.pc" ] || pc_any=jxlist
 libdir="$(pkg-config --variable=libdir "$pc_any")"
 cc="${CC:-cc}"
 # components NAME... / no_components NAME...: find_package(vqhash
@@ -44,12 +45,13 @@ case "$mode" in
       $(pkg-config --cflags --libs vqhash) -Wl,-rpath,"$libdir"
     "$work/own_list"
     components vqhash
-    no_components jxlist ;;
+    # Where vqhash is installed alone, CMake finds no jxlist.
+    [ -e "$pcdir/jxlist.pc" ] || no_components jxlist ;;
   jxlist-alone)
     # The list library's runtime and development parts alone: its header
     # and library serve the conformance check, and CMake finds jxlist but
     # not vqhash.
-    ! pkg-config --exists vqhash || { echo "vqhash.pc is installed with jxlist alone" >&2; exit 1; }
+    ! test -e "$pcdir/vqhash.pc" || { echo "vqhash.pc is installed with jxlist alone" >&2; exit 1; }
     # shellcheck disable=SC2046
     "$cc" -std=c11 -Wall -Wextra -Werror "$here/../list_conformance.c" -o "$work/list_conformance" \
       $(pkg-config --cflags --libs jxlist) -Wl,-rpath,"$libdir"
@@ -182,6 +184,9 @@ case "$mode" in
     "$work/cmake/consumer" ;;
   man)
     # Every page lints clean and shows its function as the header declares it.
+    for tool in mandoc man mandb apropos python3; do
+      command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+    done
     mandir="$prefix/share/man"
     incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
     # Our pages, as installed: compressed or not (Debian's are), .so stubs

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The README and docs/ as a reader meets them.
+
+    docs_check.py SOURCE_DIR BUILD_DIR CC
+
+1. Every relative link and image of README.md and docs/*.md names a file
+   that exists.
+2. The README's build-tree compile line, run as it stands with its
+   build/demo folder replaced by BUILD_DIR, builds the README's example,
+   which then runs.
+"""
+import pathlib
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+src, build, cc = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]).resolve(), sys.argv[3]
+faults = []
+
+for doc in [src / "README.md", *sorted((src / "docs").glob("*.md"))]:
+    text = doc.read_text()
+    for target in re.findall(r"!?\[[^\]]*\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:", target) or target.startswith("#"):
+            continue
+        path = (doc.parent / target.split("#")[0]).resolve()
+        if not path.exists():
+            faults.append(f"{doc.relative_to(src)}: the link {target} points at nothing")
+
+readme = (src / "README.md").read_text()
+example = re.search(r"## Example[^`]*```c\n(.*?)```", readme, re.S)
+line = re.search(r"^cc example\.c .*build/demo.*$", readme, re.M)
+if not example or not line:
+    faults.append("README.md: no example, or no build-tree compile line (cc example.c ... build/demo ...)")
+else:
+    with tempfile.TemporaryDirectory() as work:
+        (pathlib.Path(work) / "example.c").write_text(example.group(1))
+        command = line.group(0).replace('"$PWD/build/demo"', str(build)).replace("build/demo", str(build))
+        args = shlex.split(command)
+        args[0] = cc
+        args += ["-o", "example"]
+        done = subprocess.run(args, cwd=work, capture_output=True, text=True)
+        if done.returncode != 0:
+            faults.append(f"README.md: '{line.group(0)}' fails:\n{done.stderr}")
+        elif subprocess.run(["./example"], cwd=work, capture_output=True).returncode != 0:
+            faults.append("README.md: the example built from the build tree does not run")
+
+for f in faults:
+    print(f"docs_check: {f}", file=sys.stderr)
+print(f"docs_check: {'ok' if not faults else f'{len(faults)} faults'}")
+sys.exit(1 if faults else 0)
