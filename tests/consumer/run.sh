@@ -20,14 +20,18 @@ cc="${CC:-cc}"
 # COMPONENTS NAME...) succeeds, or fails, against this prefix.
 components() {
   rm -rf "$work/components"
-  cmake -S "$here/components" -B "$work/components" -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" -DVQ_CHECK_TARGETS=ON >/dev/null ||
+  cmake -S "$here/components" -B "$work/components" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" \
+    -DVQ_CHECK_TARGETS=ON >/dev/null ||
     { echo "find_package(vqhash COMPONENTS $*) fails" >&2; exit 1; }
 }
 no_components() {
   rm -rf "$work/components"
-  if cmake -S "$here/components" -B "$work/components" -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" \
-    >/dev/null 2>&1; then
-    echo "find_package(vqhash REQUIRED COMPONENTS $*) succeeds where $* is not installed" >&2
+  # It must fail for the reason sought: the package's own config found, and
+  # it saying that a required component is missing.
+  if cmake -S "$here/components" -B "$work/components" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" \
+    >"$work/components.log" 2>&1 || ! tr -s ' \n' ' ' <"$work/components.log" | grep -q 'set vqhash_FOUND to FALSE'; then
+    echo "find_package(vqhash REQUIRED COMPONENTS $*) does not fail as it should where $* is not installed:" >&2
+    cat "$work/components.log" >&2
     exit 1
   fi
 }
