@@ -71,6 +71,10 @@ case "$mode" in
     readelf -d "$work/consumer-static" | grep -q NEEDED && { echo "-static: the program needs shared libraries" >&2; exit 1; }
     "$work/consumer-static" >/dev/null
     echo "pkg-config --static vqhash jxlist, -static: ok"
+    # Position-independent: the archives go whole into a shared library.
+    "$cc" -shared -o "$work/libwrapped.so" -Wl,--whole-archive "$libdir/libvqhash.a" "$libdir/libjxlist.a" \
+      -Wl,--no-whole-archive
+    echo "the archives linked into a shared library: ok"
     cmake -S "$here/cmake" -B "$work/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_CONSUMER_STATIC=ON >/dev/null
     cmake --build "$work/cmake-static" >/dev/null
     readelf -d "$work/cmake-static/consumer" | grep -q 'NEEDED.*lib\(vqhash\|jxlist\)' &&
