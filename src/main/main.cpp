@@ -62,23 +62,34 @@
 #define VQ_HASH_ATTRIBUTES __attribute__((always_inline))
 #endif
 
-#define VQ_LOCAL_ALIAS(name) __attribute__((alias(#name), visibility("hidden")))
+// The names the operations call the visitors by, bound inside the library.
+// In the shared library they are hidden aliases of the exported visitors.
 // In the static archive the short names are weak, so that a program that
 // defines a `set`, `del`, `seek` or `hash_func` of its own links against it
-// and keeps its own; the table still calls its own through the aliases.
+// and keeps its own; there the visitors' code lives under the hidden names,
+// and the weak short names are wrappers that call it. (An alias of a weak
+// definition would not do: where a function finds its data through its own
+// symbol, as on MIPS, the program's definition would take that symbol.)
 #ifdef VQ_STATIC_ARCHIVE
+#define VQ_LOCAL(name) __attribute__((visibility("hidden")))
 #define VQ_SHORT_NAME __attribute__((weak))
+#define VQ_DEFINE_VISITOR(name, act)                                                               \
+    int vq_local_##name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); } \
+    VQ_SHORT_NAME int name(void *operand, void *seek_data) { return vq_local_##name(operand, seek_data); }
 #else
+#define VQ_LOCAL(name) __attribute__((alias(#name), visibility("hidden")))
 #define VQ_SHORT_NAME
+#define VQ_DEFINE_VISITOR(name, act) \
+    int name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); }
 #endif
 // Kept out of its callers: the rare paths, so that the common ones stay lean.
 #define VQ_OUT_OF_LINE __attribute__((noinline))
 
 extern "C" {
 
-int vq_local_seek(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(seek);
-int vq_local_set(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(set);
-int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL_ALIAS(del);
+int vq_local_seek(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(seek);
+int vq_local_set(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(set);
+int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(del);
 
 #ifdef VQ_HASH_X86
 // Non-zero when the C library reports AVX2 as present and in use
@@ -411,9 +422,9 @@ int del_act(VQ_hash_element *element, iterator_data *data) {
 
 extern "C" {
 
-VQ_SHORT_NAME int seek(void *operand, void *seek_data) { return visit<seek_act>(operand, seek_data); }
-VQ_SHORT_NAME int set(void *operand, void *seek_data) { return visit<set_act>(operand, seek_data); }
-VQ_SHORT_NAME int del(void *operand, void *seek_data) { return visit<del_act>(operand, seek_data); }
+VQ_DEFINE_VISITOR(seek, seek_act)
+VQ_DEFINE_VISITOR(set, set_act)
+VQ_DEFINE_VISITOR(del, del_act)
 
 }  // extern "C"
 
