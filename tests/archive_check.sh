@@ -10,7 +10,9 @@ set -euo pipefail
 archive="$1" map="$2"
 shift 2
 fail() { echo "archive_check: $(basename "$archive"): $1" >&2; exit 1; }
-symbols="$(readelf -sW "$archive")"
+# ppc64le marks functions with a local entry point "[<localentry>: 8]", an
+# extra field: taken out, every line has the usual columns.
+symbols="$(readelf -sW "$archive" | sed 's/\[<localentry>: [0-9]*\] //')"
 want="$(sed -n '/global:/,/local:/p' "$map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;' | sort)"
 have="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" {print $8}' <<<"$symbols" | sort -u)"
 [ "$have" = "$want" ] || fail "defines '$(echo $have)' with default visibility, not '$(echo $want)'"
