@@ -74,6 +74,11 @@ def reject_cost(counted, mp, kind):
     return (c[128] - c[64]) / 64 if 64 in c and 128 in c else None
 
 
+def cell(value, fmt):
+    """A table cell: the figure, or a dash where there is none."""
+    return "—" if value is None else fmt.format(value)
+
+
 def case_count(counted, work, mp, n, shape="len", ln=16):
     return counted.get(f"{work}/{mp}/n:{n}/{shape}:{ln}")
 
@@ -85,7 +90,7 @@ def headline(counted):
     for work, n in HEADLINE_CASES:
         cells = [case_count(counted, work, mp, n) for mp in HEADLINE_MAPS]
         rows.append(f"| {work.replace('_', ' ')} | {n} | " +
-                    " | ".join("—" if c is None else f"{c:.0f}" for c in cells) + " |")
+                    " | ".join(cell(c, "{:.0f}") for c in cells) + " |")
     r = reject_cost(counted, "vqhash", "random")
     if r is not None:
         rows.append(f"\nOne more element in a chain costs a lookup {r:.1f} instructions.")
@@ -104,7 +109,7 @@ def compilers_table(by_compiler):
                         ("prefix", "one rejected element, keys sharing their first bytes")):
         rows.append((label, [reject_cost(c, "vqhash", kind) for c in by_compiler.values()]))
     for label, cells in rows:
-        out.append(f"| {label} | " + " | ".join("—" if c is None else f"{c:.1f}" for c in cells) + " |")
+        out.append(f"| {label} | " + " | ".join(cell(c, "{:.1f}") for c in cells) + " |")
     out.append("")
     return out
 
@@ -224,7 +229,7 @@ def main():
             out.append("|---|---:|---:|")
             for mp in reject_maps:
                 cells = [reject_cost(counted, mp, kind) for kind in ("random", "prefix")]
-                out.append(f"| {mp} | " + " | ".join("—" if c is None else f"{c:.1f}" for c in cells) + " |")
+                out.append(f"| {mp} | " + " | ".join(cell(c, "{:.1f}") for c in cells) + " |")
             out.append("")
             r = reject_cost(counted, "vqhash", "random")
             if r is not None and r > REJECT_TARGET:

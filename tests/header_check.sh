@@ -12,7 +12,8 @@ set -euo pipefail
 inc="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-c_headers="VQ_types.h VQ_functions.h VQ_table.h JX_functions.h VQ_version.h"
+# The C headers, as the build tree or an install has them.
+c_headers="$(cd "$inc/vqhash" && ls -- *.h)"
 c_flags=(-Wall -Wextra -pedantic -Wcast-qual -Wstrict-prototypes -Wmissing-prototypes)
 gxx_flags=(-Wall -Wextra -pedantic -Wold-style-cast -Wzero-as-null-pointer-constant -Wuseless-cast -Wshadow)
 # clang's -Weverything, less what does not apply: compatibility with C++98

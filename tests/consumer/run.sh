@@ -89,20 +89,26 @@ case "$mode" in
     # as a system folder, whose headers stop the compiler).
     decoy="${VQ_DECOY_INCLUDE:-}"
     extra=()
+    # The public headers, as the prefix has them installed.
+    incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
+    mapfile -t headers < <(cd "$incdir" && ls)
     # Under /usr the headers are themselves in the system folder: no decoy.
     if [ -z "$decoy" ] && [ "$prefix" != /usr ]; then
       decoy="$work/decoy/include"
       mkdir -p "$decoy/vqhash"
-      for h in VQ_types.h VQ_functions.h VQ_table.h JX_functions.h VQ_version.h vqhash.hpp; do
+      for h in "${headers[@]}"; do
         echo "#error \"the decoy $h was read\"" >"$decoy/vqhash/$h"
         cp "$decoy/vqhash/$h" "$decoy/$h"
       done
       extra=(-isystem "$decoy")
     fi
-    printf '#include <vqhash/%s>\n' VQ_table.h VQ_functions.h VQ_types.h JX_functions.h VQ_version.h >"$work/forms.c"
-    printf '#include <vqhash/%s>\n' vqhash.hpp VQ_table.h >"$work/forms.cpp"
-    read_from() {  # the vqhash headers that a compile with -H read
-      "$@" -H -fsyntax-only 2>&1 >/dev/null | sed -n 's/^\.\+ //p' | grep -E '/(VQ_|JX_|vqhash\.hpp)' || true
+    # C reads the C headers; C++ reads them all.
+    for h in "${headers[@]}"; do
+      [ "$h" = vqhash.hpp ] || echo "#include <vqhash/$h>"
+    done >"$work/forms.c"
+    printf '#include <vqhash/%s>\n' "${headers[@]}" >"$work/forms.cpp"
+    vqhash_headers() {  # the vqhash headers named in compiler output made with -H
+      sed -n 's/^\.\+ //p' | grep -E '/(VQ_|JX_|vqhash\.hpp)' || true
     }
     check_read() {  # check_read WHAT HEADERS
       [ -n "$2" ] || { echo "$1: read no vqhash header" >&2; exit 1; }
@@ -113,14 +119,15 @@ case "$mode" in
       echo "$1: $(wc -l <<<"$2") headers, all from $prefix"
     }
     # shellcheck disable=SC2046
-    check_read "pkg-config, C" "$(read_from "$cc" -std=c99 "$work/forms.c" "${extra[@]}" $(pkg-config --cflags vqhash))"
+    check_read "pkg-config, C" "$("$cc" -std=c99 -H -fsyntax-only "$work/forms.c" "${extra[@]}" \
+      $(pkg-config --cflags vqhash) 2>&1 >/dev/null | vqhash_headers)"
     # shellcheck disable=SC2046
-    check_read "pkg-config, C++" "$(read_from "${CXX:-c++}" -std=c++11 "$work/forms.cpp" "${extra[@]}" $(pkg-config --cflags vqhash))"
+    check_read "pkg-config, C++" "$("${CXX:-c++}" -std=c++11 -H -fsyntax-only "$work/forms.cpp" "${extra[@]}" \
+      $(pkg-config --cflags vqhash) 2>&1 >/dev/null | vqhash_headers)"
     rm -rf "$work/cmake-headers"
     cmake -S "$here/cmake" -B "$work/cmake-headers" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_CXX_FLAGS="-H ${extra[*]}" >/dev/null
-    check_read "CMake target, C++" "$(cmake --build "$work/cmake-headers" -- -v 2>&1 | sed -n 's/^\.\+ //p' |
-      grep -E '/(VQ_|JX_|vqhash\.hpp)' || true)" ;;
+    check_read "CMake target, C++" "$(cmake --build "$work/cmake-headers" -- -v 2>&1 | vqhash_headers)" ;;
   as-needed)
     # With -Wl,--as-needed, under each linker, the list library must stay
     # on the link line, whatever order the packages are named in, and the
