@@ -15,8 +15,6 @@ set(VQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vqhash)
 foreach(lib vqhash jxlist)
   install(TARGETS ${lib} EXPORT ${lib}Targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib} NAMELINK_COMPONENT ${lib}-dev)
-endforeach()
-foreach(lib vqhash jxlist)
   install(TARGETS ${lib}_static EXPORT ${lib}Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${lib}-dev)
 endforeach()
 # vqhash::jxlist wraps the library for --as-needed (see CMakeLists.txt).

@@ -8,7 +8,7 @@
 # As root; uses scripts/package --check itself.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-ours=(libvqhash-dev libvqhash1 libjxlist1)
+mapfile -t ours < <(sed -n 's/^Package: *//p' "$root/debian/control")
 state() {  # one line per package of ours: name and installed version, or -
   for p in "${ours[@]}"; do
     printf '%s %s\n' "$p" "$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$p" 2>/dev/null |
