@@ -6,7 +6,8 @@
 #  - vqhash.hpp as C++11 and C++20, its templates instantiated;
 # with gcc and g++ (their strict warnings) and with clang++ -Weverything
 # less the list below. Below the stated minimums the headers stop with one
-# clear #error: vqhash.hpp under C++98, VQ_table.h under C89.
+# clear #error that names the standard to use, and nothing else: vqhash.hpp
+# under C++98, VQ_functions.h and VQ_table.h under C89 and C++98.
 #   header_check.sh INCLUDE_DIR
 set -euo pipefail
 inc="$1"
@@ -61,7 +62,7 @@ done
 below() {  # below COMPILER STD FILE MESSAGE
   command -v "$1" >/dev/null || return 0
   runs=$((runs + 1))
-  if "$1" "-std=$2" -fsyntax-only -I"$inc" "$3" >"$work/out" 2>&1 || ! grep -q "#error.*$4" "$work/out" ||
+  if "$1" "-std=$2" -pedantic -Werror -fsyntax-only -I"$inc" "$3" >"$work/out" 2>&1 || ! grep -qF "$4" "$work/out" ||
     [ "$(grep -c 'error:' "$work/out")" -ne 1 ]; then
     echo "header_check: $1 -std=$2 $(head -n 1 "$3") does not stop with one clear #error:" >&2
     cat "$work/out" >&2
@@ -69,8 +70,16 @@ below() {  # below COMPILER STD FILE MESSAGE
   fi
 }
 printf '#include <vqhash/vqhash.hpp>\ntypedef int vq_header_check;\n' >"$work/hpp-only.cpp"
-below g++ c++98 "$work/hpp-only.cpp" "needs C++11 or later"
-below clang++ c++98 "$work/hpp-only.cpp" "needs C++11 or later"
-below gcc c89 "$work/VQ_table.h.c" "needs C99 or later"
+for compiler in g++ clang++; do
+  below "$compiler" c++98 "$work/hpp-only.cpp" "vqhash.hpp needs C++11 or later (-std=c++11)"
+  for h in VQ_functions.h VQ_table.h; do
+    below "$compiler" c++98 "$work/$h.cpp" "$h needs C99 or later (-std=c99), or C++11 or later (-std=c++11)"
+  done
+done
+for compiler in gcc clang; do
+  for h in VQ_functions.h VQ_table.h; do
+    below "$compiler" c89 "$work/$h.c" "$h needs C99 or later (-std=c99), or C++11 or later (-std=c++11)"
+  done
+done
 echo "header_check: $((runs - fails)) passed, $fails failed"
 [ "$fails" -eq 0 ]

@@ -49,6 +49,10 @@
  * including this header, which then declares everything but the three
  * visitors. Including it again later without VQ_OMIT_VISITORS adds them.
  */
+#if defined(__cplusplus) ? __cplusplus < 201103L : !defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L
+#error "VQ_functions.h needs C99 or later (-std=c99), or C++11 or later (-std=c++11)"
+#else
+
 #ifndef VQ_FUNCTIONS_H
 #define VQ_FUNCTIONS_H
 
@@ -163,3 +167,5 @@ VQ_API int del(void *operand, void *seek_data) VQ_NONNULL(1, 2);
 #endif
 
 #endif /* VQ_VISITORS_DECLARED */
+
+#endif /* C99 or C++11 or later */

@@ -21,8 +21,8 @@
 #ifndef VQ_TABLE_H
 #define VQ_TABLE_H
 
-#if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L)
-#error "VQ_table.h needs C99 or later (its functions are inline); VQ_functions.h alone serves older C"
+#if defined(__cplusplus) ? __cplusplus < 201103L : !defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L
+#error "VQ_table.h needs C99 or later (-std=c99), or C++11 or later (-std=c++11)"
 #else
 
 #include <stddef.h>
@@ -126,5 +126,5 @@ static inline void VQ_free_table(VQ_hash_table table) {
     free(table);
 }
 
-#endif /* C99 or later */
+#endif /* C99 or C++11 or later */
 #endif /* VQ_TABLE_H */

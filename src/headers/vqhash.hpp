@@ -27,7 +27,7 @@
 #define VQHASH_HPP
 
 #if !defined(__cplusplus) || __cplusplus < 201103L
-#error "vqhash.hpp needs C++11 or later; from C, or an older C++, include VQ_table.h"
+#error "vqhash.hpp needs C++11 or later (-std=c++11)"
 #else
 
 #include <cstddef>
