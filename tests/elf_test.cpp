@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ struct DynamicInfo {
     uint64_t flags_1 = 0;
     std::set<std::string> defined;    // exported: defined, global or weak
     std::set<std::string> undefined;  // imported
+    // The version each export is defined under ("" for none), with "@@"
+    // before it where it is the default version, "@" where it is not.
+    std::map<std::string, std::string> version_of;
+    std::set<std::string> versioned_imports;  // imports that ask for a version
+    std::set<std::string> version_nodes;      // the version definitions, less the base one
+    std::map<std::string, std::set<std::string>> versions_needed;  // by needed file
     std::set<std::string> relocated;  // symbols named by dynamic relocations
 };
 
@@ -64,6 +71,10 @@ struct Elf32 {
     using Rel = Elf32_Rel;
     using Rela = Elf32_Rela;
     using Dyn = Elf32_Dyn;
+    using Verdef = Elf32_Verdef;
+    using Verdaux = Elf32_Verdaux;
+    using Verneed = Elf32_Verneed;
+    using Vernaux = Elf32_Vernaux;
     static uint32_t sym_of(uint32_t info) { return ELF32_R_SYM(info); }
 };
 struct Elf64 {
@@ -73,6 +84,10 @@ struct Elf64 {
     using Rel = Elf64_Rel;
     using Rela = Elf64_Rela;
     using Dyn = Elf64_Dyn;
+    using Verdef = Elf64_Verdef;
+    using Verdaux = Elf64_Verdaux;
+    using Verneed = Elf64_Verneed;
+    using Vernaux = Elf64_Vernaux;
     static uint64_t sym_of(uint64_t info) { return ELF64_R_SYM(info); }
 };
 
@@ -98,15 +113,21 @@ void inspect_class(const std::vector<char> &file, Reader rd, DynamicInfo &info) 
     if (kMachine >= 0) {
         EXPECT_EQ(rd(eh->e_machine), kMachine);
     }
-    EXPECT_EQ(rd(eh->e_type), ET_DYN);
+    EXPECT_TRUE(rd(eh->e_type) == ET_DYN || rd(eh->e_type) == ET_EXEC);
     auto *sh = reinterpret_cast<const typename E::Shdr *>(base + rd(eh->e_shoff));
     const typename E::Shdr *dynsym = nullptr;
     const typename E::Shdr *dynamic = nullptr;
+    const typename E::Shdr *versym = nullptr;
+    const typename E::Shdr *verdef = nullptr;
+    const typename E::Shdr *verneed = nullptr;
     std::vector<const typename E::Shdr *> rels;
     for (int i = 0; i < rd(eh->e_shnum); ++i) {
         auto type = rd(sh[i].sh_type);
         if (type == SHT_DYNSYM) dynsym = &sh[i];
         if (type == SHT_DYNAMIC) dynamic = &sh[i];
+        if (type == SHT_GNU_versym) versym = &sh[i];
+        if (type == SHT_GNU_verdef) verdef = &sh[i];
+        if (type == SHT_GNU_verneed) verneed = &sh[i];
         if (type == SHT_RELA || type == SHT_REL) rels.push_back(&sh[i]);
     }
     EXPECT_NE(dynsym, nullptr);
@@ -117,14 +138,57 @@ void inspect_class(const std::vector<char> &file, Reader rd, DynamicInfo &info) 
     const char *dynstr = base + rd(sh[rd(dynsym->sh_link)].sh_offset);
     auto *syms = reinterpret_cast<const typename E::Sym *>(base + rd(dynsym->sh_offset));
     size_t nsyms = rd(dynsym->sh_size) / sizeof(typename E::Sym);
+    // Version definitions by index: the chain of Verdef records, each with
+    // its name in its first Verdaux. Index 1 is the file's base definition.
+    std::map<unsigned, std::string> version_names;
+    if (verdef != nullptr) {
+        const char *vstr = base + rd(sh[rd(verdef->sh_link)].sh_offset);
+        size_t at = rd(verdef->sh_offset);
+        for (;;) {
+            auto *vd = reinterpret_cast<const typename E::Verdef *>(base + at);
+            auto *aux = reinterpret_cast<const typename E::Verdaux *>(base + at + rd(vd->vd_aux));
+            version_names[rd(vd->vd_ndx)] = vstr + rd(aux->vda_name);
+            if ((rd(vd->vd_flags) & VER_FLG_BASE) == 0) info.version_nodes.insert(vstr + rd(aux->vda_name));
+            if (rd(vd->vd_next) == 0) break;
+            at += rd(vd->vd_next);
+        }
+    }
+    // The versions asked of each needed file: Verneed records, each with a
+    // chain of Vernaux records.
+    if (verneed != nullptr) {
+        const char *vstr = base + rd(sh[rd(verneed->sh_link)].sh_offset);
+        size_t at = rd(verneed->sh_offset);
+        for (;;) {
+            auto *vn = reinterpret_cast<const typename E::Verneed *>(base + at);
+            auto &names = info.versions_needed[vstr + rd(vn->vn_file)];
+            size_t aux_at = at + rd(vn->vn_aux);
+            for (unsigned k = 0; k < rd(vn->vn_cnt); ++k) {
+                auto *aux = reinterpret_cast<const typename E::Vernaux *>(base + aux_at);
+                names.insert(vstr + rd(aux->vna_name));
+                aux_at += rd(aux->vna_next);
+            }
+            if (rd(vn->vn_next) == 0) break;
+            at += rd(vn->vn_next);
+        }
+    }
+    auto *versions = versym == nullptr ? nullptr : reinterpret_cast<const uint16_t *>(base + rd(versym->sh_offset));
     for (size_t i = 1; i < nsyms; ++i) {
         std::string name = dynstr + rd(syms[i].st_name);
         int bind = syms[i].st_info >> 4;
         int visibility = syms[i].st_other & 3;
+        const unsigned v = versions == nullptr ? 1u : rd(versions[i]);
+        const unsigned index = v & 0x7fffu;  // the top bit hides a non-default version
         if (rd(syms[i].st_shndx) == SHN_UNDEF) {
             info.undefined.insert(name);
+            if (index > 1) info.versioned_imports.insert(name);
+        } else if (rd(syms[i].st_shndx) == SHN_ABS && version_names.count(index) != 0 &&
+                   version_names[index] == name) {
+            // The linker's marker of a version node, named after it: not a
+            // function of ours (version_nodes has it).
         } else if ((bind == STB_GLOBAL || bind == STB_WEAK) && visibility == STV_DEFAULT) {
             info.defined.insert(name);
+            info.version_of[name] =
+                index > 1 && version_names.count(index) != 0 ? ((v & 0x8000u) != 0 ? "@" : "@@") + version_names[index] : "";
         }
     }
     // Relocations with and without addends (32-bit machines mostly use the
@@ -201,10 +265,26 @@ TEST(TableLibrary, ExportsExactlyTheNineFunctions) {
     EXPECT_EQ(info.defined, kTableExports);
 }
 
+// Each export is defined under the library's one version node, as the
+// default version, so that programs linked against it record what they need
+// and a later release can keep these definitions beside new ones.
+void expect_versioned(const DynamicInfo &info, const std::string &node) {
+    EXPECT_EQ(info.version_nodes, std::set<std::string>{node});
+    for (const auto &name : info.defined) {
+        EXPECT_EQ(info.version_of.at(name), "@@" + node) << name;
+    }
+}
+
+TEST(TableLibrary, DefinesEveryExportUnderItsVersionNode) { expect_versioned(inspect(VQ_TABLE_LIB), "VQHASH_1.0"); }
+
 TEST(TableLibrary, LeavesTheListOperationsToTheLoadingProcess) {
     auto info = inspect(VQ_TABLE_LIB);
     EXPECT_EQ(info.undefined.count("JX_iterate"), 1u);
     EXPECT_EQ(info.undefined.count("JX_drop"), 1u);
+    // Asked for by name alone, with no version: any provider serves them,
+    // versioned (libjxlist) or not (a program's own).
+    EXPECT_EQ(info.versioned_imports.count("JX_iterate"), 0u);
+    EXPECT_EQ(info.versioned_imports.count("JX_drop"), 0u);
     for (const auto &n : info.needed) {
         EXPECT_EQ(n.find("jx"), std::string::npos) << n;
     }
@@ -233,11 +313,19 @@ TEST(TableLibrary, BindsItsOwnCallsWithoutSymbolicLinking) {
     }
 }
 
+// A program linked against this release records the version it needs, so
+// that a loader meeting an older libvqhash.so.1 says which is missing.
+TEST(LinkedProgram, RecordsTheTableVersionItNeeds) {
+    auto info = inspect(VQ_LINKED_PROGRAM);
+    EXPECT_EQ(info.versions_needed["libvqhash.so.1"], std::set<std::string>{"VQHASH_1.0"});
+}
+
 TEST(ListLibrary, ExportsTheTwoOperationsAndNeedsOnlyTheCRuntime) {
     auto info = inspect(VQ_LIST_LIB);
     EXPECT_EQ(info.defined, (std::set<std::string>{"JX_iterate", "JX_drop"}));
     EXPECT_EQ(info.soname, "libjxlist.so.1");
     expect_shape_of_a_plain_c_library(info, {});
+    expect_versioned(info, "JXLIST_1.0");
 }
 
 }  // namespace
