@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "VQ_functions.h"
+#include <vqhash/VQ_functions.h>
 #include "maps.hpp"
 #include "workloads.hpp"
 

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "VQ_functions.h"
+#include <vqhash/VQ_functions.h>
 
 int main(int argc, char **argv) {
     if (argc != 3) {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "VQ_table.h"
+#include <vqhash/VQ_table.h>
 #include "maps.hpp"
 #include "workloads.hpp"
 

@@ -25,8 +25,8 @@ extern "C" {
 #include <uthash.h>
 }
 
-#include "JX_functions.h"
-#include "VQ_table.h"
+#include <vqhash/JX_functions.h>
+#include <vqhash/VQ_table.h>
 
 namespace bench {
 

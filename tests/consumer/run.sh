@@ -98,7 +98,6 @@ case "$mode" in
       mkdir -p "$decoy/vqhash"
       for h in "${headers[@]}"; do
         echo "#error \"the decoy $h was read\"" >"$decoy/vqhash/$h"
-        cp "$decoy/vqhash/$h" "$decoy/$h"
       done
       extra=(-isystem "$decoy")
     fi
@@ -124,10 +123,27 @@ case "$mode" in
     # shellcheck disable=SC2046
     check_read "pkg-config, C++" "$("${CXX:-c++}" -std=c++11 -H -fsyntax-only "$work/forms.cpp" "${extra[@]}" \
       $(pkg-config --cflags vqhash) 2>&1 >/dev/null | vqhash_headers)"
+    printf '#include <VQ_table.h>\nint main(void) { return 0; }\n' >"$work/short_form.c"
     rm -rf "$work/cmake-headers"
     cmake -S "$here/cmake" -B "$work/cmake-headers" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-      -DCMAKE_CXX_FLAGS="-H ${extra[*]}" >/dev/null
-    check_read "CMake target, C++" "$(cmake --build "$work/cmake-headers" -- -v 2>&1 | vqhash_headers)" ;;
+      -DCMAKE_CXX_FLAGS="-H ${extra[*]}" -DVQ_CONSUMER_SHORT_FORM="$work/short_form.c" >/dev/null
+    check_read "CMake target, C++" "$(cmake --build "$work/cmake-headers" --target consumer -- -v 2>&1 | vqhash_headers)"
+    # The one form: a header named without its folder is not found through
+    # the .pc file or the CMake target.
+    # shellcheck disable=SC2046
+    if "$cc" -std=c99 -fsyntax-only "$work/short_form.c" $(pkg-config --cflags vqhash jxlist) >"$work/short.log" 2>&1 ||
+      ! grep -q 'VQ_table.h: No such file' "$work/short.log"; then
+      echo "pkg-config: #include <VQ_table.h> does not fail as it should:" >&2
+      cat "$work/short.log" >&2
+      exit 1
+    fi
+    if cmake --build "$work/cmake-headers" --target short_form >"$work/short.log" 2>&1 ||
+      ! grep -q 'VQ_table.h: No such file' "$work/short.log"; then
+      echo "CMake target: #include <VQ_table.h> does not fail as it should:" >&2
+      cat "$work/short.log" >&2
+      exit 1
+    fi
+    echo "#include <VQ_table.h>: not found through pkg-config or the CMake target, as it should be" ;;
   as-needed)
     # With -Wl,--as-needed, under each linker, the list library must stay
     # on the link line, whatever order the packages are named in, and the
