@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The shape of a static archive, read with readelf:
 #   archive_check.sh ARCHIVE VERSION_SCRIPT [UNDEFINED...]
-# Its objects define, with default visibility, exactly the names that
-# VERSION_SCRIPT makes global (every other symbol is local or hidden); the
+# Its objects define as global or weak exactly the names that VERSION_SCRIPT
+# makes global, with default visibility; every other symbol is local, since
+# a static link binds a program's name to a global of the archive whatever
+# its visibility; the
 # names UNDEFINED are left undefined; nothing refers to the C++ runtime or
 # the unwinder; and no object has a static constructor or destructor.
 set -euo pipefail
@@ -14,8 +16,10 @@ fail() { echo "archive_check: $(basename "$archive"): $1" >&2; exit 1; }
 # extra field: taken out, every line has the usual columns.
 symbols="$(readelf -sW "$archive" | sed 's/\[<localentry>: [0-9]*\] //')"
 want="$(sed -n '/global:/,/local:/p' "$map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;' | sort)"
-have="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" {print $8}' <<<"$symbols" | sort -u)"
-[ "$have" = "$want" ] || fail "defines '$(echo $have)' with default visibility, not '$(echo $want)'"
+have="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' <<<"$symbols" | sort -u)"
+[ "$have" = "$want" ] || fail "defines '$(echo $have)' as global, not '$(echo $want)'"
+hidden="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 != "DEFAULT" {print $8}' <<<"$symbols")"
+[ -z "$hidden" ] || fail "defines '$(echo $hidden)' as global without default visibility"
 undefined="$(awk '$7 == "UND" && $8 != "" {print $8}' <<<"$symbols" | sort -u)"
 for name in "$@"; do
   grep -qx "$name" <<<"$undefined" || fail "$name is not left undefined"
