@@ -164,6 +164,18 @@ VQ_HASH_ATTRIBUTES inline uint64_t load_word(const vq_word *p) {
 #endif
 }
 
+// The index of the lowest set bit of w, which is not zero. On a machine of
+// 32-bit words, in two halves: __builtin_ctzll would call libgcc's
+// __ctzdi2 there, code that is not ours and carries no control-flow marks.
+inline unsigned lowest_set_bit(uint64_t w) {
+#if UINTPTR_MAX > 0xffffffffu
+    return static_cast<unsigned>(__builtin_ctzll(w));
+#else
+    const auto low = static_cast<uint32_t>(w);
+    return static_cast<unsigned>(low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<uint32_t>(w >> 32)));
+#endif
+}
+
 // 0x80 in each byte of w that is zero, 0 in every other byte. Exact: no
 // carry crosses a byte, so a byte never looks zero because of its neighbours.
 inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | w | kLowBits); }
@@ -189,7 +201,7 @@ VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
         nul = zero_bytes(w);
     }
     // The word with the NUL: only the bytes before it are added.
-    const auto until = static_cast<unsigned>(__builtin_ctzll(nul)) - 7u;  // bit index of the NUL byte
+    const unsigned until = lowest_set_bit(nul) - 7u;  // bit index of the NUL byte
     sum += word_sum(until == 0 ? 0 : w & (~uint64_t{0} >> (64 - until)));
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
