@@ -27,6 +27,7 @@ extern "C" {
 
 #include <vqhash/JX_functions.h>
 #include <vqhash/VQ_table.h>
+#include <vqhash/vqhash.hpp>
 
 namespace bench {
 
@@ -40,6 +41,18 @@ struct Vqhash {
     void set(char *k, void *v) { VQ_set(t, k, static_cast<char *>(v)); }
     void *get(char *k) { return VQ_get(t, k); }
     void del(char *k) { VQ_del(t, k); }
+};
+
+// The C++ owner, which copies each new key and frees it on removal: what
+// that costs beside the C table's borrowed keys.
+struct VqhashOwner {
+    static constexpr const char *name = "vqhash::unique_table";
+    static constexpr bool can_remove = true;
+    vqhash::unique_table<void> t;
+    void add(char *k, void *v) { t.add(k, v); }
+    void set(char *k, void *v) { t.set(k, v); }
+    void *get(char *k) { return t.get(k); }
+    void del(char *k) { t.remove(k); }
 };
 
 // The same design through the same list library, written plainly: the
@@ -305,7 +318,7 @@ struct Uthash {
 // both benchmark programs run.
 template <class... Maps>
 struct map_list {};
-using AllMaps = map_list<Vqhash, Plain, Inline, StdUnordered, Boost, AbslFlat, GLib, Hsearch, Uthash>;
+using AllMaps = map_list<Vqhash, VqhashOwner, Plain, Inline, StdUnordered, Boost, AbslFlat, GLib, Hsearch, Uthash>;
 
 // A new map for a benchmark that stores n keys. Maps that are sized once at
 // creation take n; the others are made empty.

@@ -21,6 +21,11 @@ static_assert(std::is_default_constructible<vqhash::unique_table<int>>::value, "
 static_assert(!std::is_copy_constructible<vqhash::unique_table<int>>::value, "move-only");
 static_assert(!std::is_copy_assignable<vqhash::unique_table<int>>::value, "move-only");
 static_assert(std::is_nothrow_move_constructible<vqhash::unique_table<int>>::value, "moves cannot fail");
+// The owner is not a view: no view reference or copy can be taken of it, so
+// nothing can replace the table it owns behind its back.
+static_assert(!std::is_base_of<vqhash::table<int>, vqhash::unique_table<int>>::value, "held by composition");
+static_assert(!std::is_convertible<vqhash::unique_table<int> &, vqhash::table<int> &>::value, "no view reference");
+static_assert(!std::is_convertible<const vqhash::unique_table<int> &, vqhash::table<int>>::value, "views come from view()");
 // *it is a value, so by the classic rules an input iterator; multi-pass, as
 // C++20's forward_iterator concept checks.
 using Iter = vqhash::table<int>::iterator;
@@ -56,13 +61,12 @@ TEST(CppTable, ConstValuesAndSharedHandles) {
     const std::string v = "value";
     t.set("k", &v);
     vqhash::table<const std::string> same(t.handle());
-    vqhash::table<const std::string> sliced = t;  // a view, like t.view()
     auto copy = t.view();
     EXPECT_EQ(same.get("k"), &v);
-    EXPECT_EQ(sliced.get("k"), &v);
     EXPECT_EQ(copy.get("k"), &v);
-    copy.remove("k");  // through any view, the one table changes
-    EXPECT_EQ(t.get("k"), nullptr);
+    const std::string w = "other";
+    copy.set("k", &w);  // through any view, the one table changes
+    EXPECT_EQ(t.get("k"), &w);
     EXPECT_FALSE(vqhash::table<int>(nullptr).valid());
 }
 
@@ -113,7 +117,7 @@ TEST(CppUniqueTable, FreesItsTableOnDestructionAndOnMoveAssignment) {
         vqhash::unique_table<int> t;
         t.set("a", &v);
         t.set("b", &v);
-        EXPECT_EQ(failing_malloc::live_blocks() - before, 3);  // the array and two elements
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 5);  // the array, two elements, two key copies
     }
     EXPECT_EQ(failing_malloc::live_blocks(), before) << "the destructor frees everything";
     {
@@ -121,11 +125,11 @@ TEST(CppUniqueTable, FreesItsTableOnDestructionAndOnMoveAssignment) {
         a.set("x", &v);
         b.set("y", &v);
         b.set("z", &v);
-        EXPECT_EQ(failing_malloc::live_blocks() - before, 5);
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 8);
         b = std::move(a);
-        EXPECT_EQ(failing_malloc::live_blocks() - before, 2) << "b's own table is freed, a's moved in";
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 3) << "b's own table and keys are freed, a's moved in";
         vqhash::unique_table<int> c(std::move(b));
-        EXPECT_EQ(failing_malloc::live_blocks() - before, 2) << "a move frees nothing";
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 3) << "a move frees nothing";
         EXPECT_EQ(c.get("x"), &v);
     }
     EXPECT_EQ(failing_malloc::live_blocks(), before);
@@ -155,8 +159,42 @@ TEST(CppUniqueTable, OwnsOneTableAndFreesItOnce) {
     }
     ASSERT_NE(released, nullptr);
     EXPECT_EQ(VQ_get(released, const_cast<char *>("k")), &v);
-    VQ_free_table(released);
+    vqhash::unique_table<int> adopted(released);  // handed back: frees the table and its key copy
+    EXPECT_EQ(adopted.get("k"), &v);
     // Run under memcheck and ASan: every table made above is freed exactly once.
+}
+
+// The owner copies a key on its first store, keeps that copy on an
+// overwrite, and frees it on removal; a heap that fails either allocation
+// of a new key (the copy, then the element) stores nothing and leaks
+// nothing.
+TEST(CppUniqueTable, CopiesNewKeysAndFreesThemOnRemoval) {
+    int v = 1, w = 2;
+    vqhash::unique_table<int> t;
+    ASSERT_TRUE(t.valid());
+    char key[] = "key";
+    t.set(key, &v);
+    const char *copy = t.begin()->key;
+    EXPECT_NE(copy, static_cast<const char *>(key)) << "the owner stores a copy";
+    EXPECT_STREQ(copy, "key");
+    const long stored = failing_malloc::live_blocks();
+    t.set("key", &w);
+    t.add("key", &v);
+    EXPECT_EQ(t.begin()->key, copy) << "an overwrite keeps the first copy";
+    EXPECT_EQ(t.get("key"), &w);
+    EXPECT_EQ(failing_malloc::live_blocks(), stored) << "an overwrite allocates nothing";
+    t.remove("key");
+    EXPECT_EQ(failing_malloc::live_blocks(), stored - 2) << "the element and its copy are freed";
+    for (size_t fail_at : {0, 1}) {
+        const long before = failing_malloc::live_blocks();
+        {
+            failing_malloc::Scope scope(fail_at, true);  // this allocation and every later one fail
+            t.set("new", &v);
+            t.add("other", &v);
+        }
+        EXPECT_TRUE(t.empty()) << "allocation " << fail_at << " failed";
+        EXPECT_EQ(failing_malloc::live_blocks(), before) << "allocation " << fail_at << " failed";
+    }
 }
 
 }  // namespace

@@ -3,19 +3,21 @@
 //
 // It adds no export and no state, only typed values, const char* keys and a
 // read-only walk over the entries. Two types:
-//  - vqhash::unique_table<T> makes a table and owns it: move-only, it frees
-//    the table (VQ_free_table) in its destructor. Use it for every table you
-//    make from C++.
+//  - vqhash::unique_table<T> makes a table and owns it, and its keys: it
+//    stores a copy of each new key, so the key you pass may go away as soon
+//    as the call returns (a std::string that is reassigned, moved by a
+//    growing vector, or a temporary). Move-only; its destructor frees the
+//    table and the copies. Use it for every table you make from C++.
 //  - vqhash::table<T> is a view: it wraps a handle it is given (a C handle,
 //    or a unique_table's), as cheap to copy as a pointer, never allocates
-//    and never frees. Copies refer to the same table, and must not outlive
-//    its owner.
+//    anything of its own and never frees. It borrows keys as the C library
+//    does, for zero-copy use: the key buffer of the first store of a key
+//    must stay valid and unchanged while the key is in the table. Copies
+//    refer to the same table, and must not outlive its owner.
 //
-// Ownership of keys and values is the C library's: they are borrowed, never
-// copied. The key buffer of the first store of a key must stay valid and
-// unchanged while the key is in the table (an overwrite keeps that first
-// pointer); a value pointer is handed back exactly as stored. One thread at
-// a time may use a table.
+// Values are borrowed pointers with either type: a value pointer is handed
+// back exactly as stored, and must stay valid while you use it. One thread
+// at a time may use a table.
 //
 // Needs C++11 or later.
 //
@@ -31,6 +33,8 @@
 #else
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 // The C functions, without the chain visitors `seek`, `set` and `del`: a
@@ -125,9 +129,11 @@ public:
     VQ_hash_table handle() const noexcept { return t_; }
 
     // Stores value under key, overwriting; the first key pointer is kept.
-    // @pre valid(); key is not null.
+    // The key is borrowed: the buffer of its first store must stay valid and
+    // unchanged while the key is in the table. @pre valid(); key is not null.
     void set(const char *key, T *value) const noexcept { ::VQ_set(t_, mutable_key(key), as_char(value)); }
-    // Stores value under key only when key is absent. @pre valid(); key is not null.
+    // Stores value under key only when key is absent; the key is borrowed,
+    // as with set(). @pre valid(); key is not null.
     void add(const char *key, T *value) const noexcept { ::VQ_add(t_, mutable_key(key), as_char(value)); }
     // The value stored under key, or null (absent, or stored as null).
     // @pre valid(); key is not null.
@@ -145,15 +151,9 @@ public:
     std::size_t size() const noexcept { return ::VQ_count(t_); }
     bool empty() const noexcept { return begin() == end(); }
 
-protected:
-    // For unique_table: hands the table over and leaves this handle null.
-    VQ_hash_table take() noexcept {
-        VQ_hash_table t = t_;
-        t_ = nullptr;
-        return t;
-    }
-
 private:
+    template <class>
+    friend class unique_table;
     // The C interface is written with `char *`, but never writes through a key.
     static char *mutable_key(const char *key) noexcept { return const_cast<char *>(key); }
     static char *as_char(T *value) noexcept {
@@ -163,37 +163,149 @@ private:
     VQ_hash_table t_;
 };
 
-// A table with one owner, which frees it (VQ_free_table: the elements and the
-// bucket array; keys and values stay the caller's) when it goes out of scope
-// or is assigned another table. Move-only. It is a table<T> in every other
-// way and may be passed where one is taken: such copies are views, which do
-// not own the table and must not outlive the owner.
+// A table with one owner, which owns its keys too: a new key is copied
+// (malloc) when it is first stored, an overwrite keeps the first copy, and
+// each copy is freed when its key is removed through the owner or when the
+// owner frees the table (in its destructor, or when it is assigned another
+// table). Values stay borrowed. Move-only.
+//
+// The owner holds its table by composition: code that takes a table<T> gets
+// one from view(), which borrows keys as every view does. Through a view of
+// an owner, read, overwrite and walk; store new keys and remove keys
+// through the owner, which alone copies and frees them (a view would store
+// a borrowed key that the owner later frees, or drop a key and leave its
+// copy allocated until the owner frees the table).
+//
+// Cost beside the view's: a store of a new key allocates its copy (one
+// malloc and a copy of the key) and walks the key's chain once more before
+// handing it to VQ_set; an overwrite walks the chain once, as VQ_set would;
+// a removal walks it once more before VQ_del and frees the copy.
 template <class T>
-class unique_table : public table<T> {
+class unique_table {
 public:
+    using entry = typename table<T>::entry;
+    using iterator = typename table<T>::iterator;
+
     // A new, empty table; not valid() when the heap is exhausted.
-    unique_table() noexcept : table<T>(::VQ_new_table()) {}
-    // Takes ownership of handle (from VQ_new_table, or null), which must not
-    // be freed elsewhere.
-    explicit unique_table(VQ_hash_table handle) noexcept : table<T>(handle) {}
+    unique_table() noexcept : view_(::VQ_new_table()) {}
+    // Takes ownership of handle, which must not be freed elsewhere: null, a
+    // new table from VQ_new_table, or one given up by release(). Every key
+    // in it must be a malloc() block that this owner may free.
+    explicit unique_table(VQ_hash_table handle) noexcept : view_(handle) {}
     unique_table(const unique_table &) = delete;
     unique_table &operator=(const unique_table &) = delete;
-    unique_table(unique_table &&other) noexcept : table<T>(other.take()) {}
-    // Frees this owner's table, then takes other's; other is left not valid().
+    unique_table(unique_table &&other) noexcept : view_(other.take()) {}
+    // Frees this owner's table and its keys, then takes other's; other is
+    // left not valid().
     unique_table &operator=(unique_table &&other) noexcept {
         if (this != &other) {
-            ::VQ_free_table(this->take());
-            table<T>::operator=(table<T>(other.take()));
+            destroy(take());
+            view_.t_ = other.take();
         }
         return *this;
     }
-    ~unique_table() { ::VQ_free_table(this->take()); }
+    ~unique_table() { destroy(take()); }
 
-    // A view of the table, for code that takes a table<T>.
-    table<T> view() const noexcept { return table<T>(this->handle()); }
-    // Gives up ownership: the caller now frees the handle returned (with
-    // VQ_free_table), and this owner is left not valid().
-    VQ_hash_table release() noexcept { return this->take(); }
+    bool valid() const noexcept { return view_.valid(); }
+    VQ_hash_table handle() const noexcept { return view_.handle(); }
+    // A view of the table, for code that takes a table<T> (see above for
+    // what to do through it).
+    table<T> view() const noexcept { return view_; }
+    // Gives up ownership of the table and of its key copies: the caller
+    // frees them, by handing the handle back to a unique_table, or by
+    // freeing every key (VQ_foreach) and then calling VQ_free_table. This
+    // owner is left not valid().
+    VQ_hash_table release() noexcept { return take(); }
+
+    // Stores value under a copy of key, or overwrites the value of a present
+    // key, whose first copy stays. When the heap is exhausted nothing is
+    // stored and nothing leaks. @pre valid(); key is not null.
+    void set(const char *key, T *value) noexcept {
+        VQ_hash_element *e = find(key);
+        if (e != nullptr) {
+            e->value = table<T>::as_char(value);
+            return;
+        }
+        store_copy(key, value);
+    }
+    // Stores value under a copy of key only when key is absent.
+    // @pre valid(); key is not null.
+    void add(const char *key, T *value) noexcept {
+        if (find(key) == nullptr) {
+            store_copy(key, value);
+        }
+    }
+    // The value stored under key, or null (absent, or stored as null).
+    // @pre valid(); key is not null.
+    T *get(const char *key) const noexcept { return view_.get(key); }
+    // Removes key and frees its copy; an absent key changes nothing.
+    // @pre valid(); key is not null.
+    void remove(const char *key) noexcept {
+        VQ_hash_element *e = find(key);
+        if (e == nullptr) {
+            return;
+        }
+        char *copy = e->key;  // the drop may free the element: read it first
+        ::VQ_del(view_.t_, copy);
+        std::free(copy);
+    }
+
+    static int bucket(const char *key) noexcept { return table<T>::bucket(key); }
+    iterator begin() const noexcept { return view_.begin(); }
+    iterator end() const noexcept { return view_.end(); }
+    std::size_t size() const noexcept { return view_.size(); }
+    bool empty() const noexcept { return view_.empty(); }
+
+private:
+    // The element that holds key, or null: key's chain, walked through the
+    // public layout as VQ_table.h walks it, compared as the table compares.
+    VQ_hash_element *find(const char *key) const noexcept {
+        VQ_hash_element *e = view_.t_[table<T>::bucket(key)];
+        while (e != nullptr && std::strcmp(e->key, key) != 0) {
+            e = static_cast<VQ_hash_element *>(e->JX_next);
+        }
+        return e;
+    }
+    // Stores value under a new copy of key, which is absent.
+    void store_copy(const char *key, T *value) noexcept {
+        const std::size_t size = std::strlen(key) + 1;
+        auto *copy = static_cast<char *>(std::malloc(size));
+        if (copy == nullptr) {
+            return;
+        }
+        std::memcpy(copy, key, size);
+        ::VQ_set(view_.t_, copy, table<T>::as_char(value));
+        // VQ_set reports nothing: the copy went in only if the element that
+        // now holds the key points at it (the table links a new element at
+        // its chain's head, so that is looked at first).
+        const VQ_hash_element *head = view_.t_[table<T>::bucket(copy)];
+        if (head != nullptr && head->key == copy) {
+            return;
+        }
+        const VQ_hash_element *e = find(copy);
+        if (e == nullptr || e->key != copy) {
+            std::free(copy);  // the element could not be allocated
+        }
+    }
+    VQ_hash_table take() noexcept {
+        VQ_hash_table t = view_.t_;
+        view_.t_ = nullptr;
+        return t;
+    }
+    // Frees the key copies, then the table (VQ_free_table).
+    static void destroy(VQ_hash_table t) noexcept {
+        if (t == nullptr) {
+            return;
+        }
+        for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
+            for (VQ_hash_element *e = t[b]; e != nullptr; e = static_cast<VQ_hash_element *>(e->JX_next)) {
+                std::free(e->key);
+            }
+        }
+        ::VQ_free_table(t);
+    }
+
+    table<T> view_;
 };
 
 }  // namespace vqhash
