@@ -212,7 +212,26 @@ case "$mode" in
   cmake)
     cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$work/cmake" >/dev/null
-    "$work/cmake/consumer" ;;
+    "$work/cmake/consumer"
+    # The version rule: any 1.x serves a request for 1 or 1.0; a request
+    # for an older major (0.9) or a newer one (2) is refused, for the
+    # version's reason.
+    for version in 1 1.0; do
+      rm -rf "$work/version"
+      cmake -S "$here/components" -B "$work/version" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_VERSION="$version" \
+        -DVQ_COMPONENTS="vqhash;jxlist" >/dev/null || { echo "find_package(vqhash $version) fails" >&2; exit 1; }
+    done
+    for version in 0.9 2; do
+      rm -rf "$work/version"
+      if cmake -S "$here/components" -B "$work/version" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_VERSION="$version" \
+        -DVQ_COMPONENTS="vqhash;jxlist" >"$work/version.log" 2>&1 ||
+        ! tr -s ' \n' ' ' <"$work/version.log" | grep -q 'The following configuration files were considered but not accepted'; then
+        echo "find_package(vqhash $version) does not fail as it should:" >&2
+        cat "$work/version.log" >&2
+        exit 1
+      fi
+    done
+    echo "find_package(vqhash 1) and (vqhash 1.0) succeed, (vqhash 0.9) and (vqhash 2) fail: ok" ;;
   man)
     # Every page lints clean and shows its function as the header declares it.
     for tool in mandoc man mandb apropos python3; do
