@@ -258,10 +258,11 @@ public:
 
 private:
     // The element that holds key, or null: key's chain, walked through the
-    // public layout as VQ_table.h walks it, compared as the table compares.
+    // public layout as VQ_table.h walks it, compared as the table compares
+    // (exact bytes), the first byte first.
     VQ_hash_element *find(const char *key) const noexcept {
         VQ_hash_element *e = view_.t_[table<T>::bucket(key)];
-        while (e != nullptr && std::strcmp(e->key, key) != 0) {
+        while (e != nullptr && (e->key[0] != key[0] || std::strcmp(e->key, key) != 0)) {
             e = static_cast<VQ_hash_element *>(e->JX_next);
         }
         return e;
