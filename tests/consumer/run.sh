@@ -130,15 +130,16 @@ case "$mode" in
     check_read "CMake target, C++" "$(cmake --build "$work/cmake-headers" --target consumer -- -v 2>&1 | vqhash_headers)"
     # The one form: a header named without its folder is not found through
     # the .pc file or the CMake target.
+    not_found="VQ_table.h: No such file|'VQ_table.h' file not found"  # gcc's words, clang's
     # shellcheck disable=SC2046
     if "$cc" -std=c99 -fsyntax-only "$work/short_form.c" $(pkg-config --cflags vqhash jxlist) >"$work/short.log" 2>&1 ||
-      ! grep -q 'VQ_table.h: No such file' "$work/short.log"; then
+      ! grep -Eq "$not_found" "$work/short.log"; then
       echo "pkg-config: #include <VQ_table.h> does not fail as it should:" >&2
       cat "$work/short.log" >&2
       exit 1
     fi
     if cmake --build "$work/cmake-headers" --target short_form >"$work/short.log" 2>&1 ||
-      ! grep -q 'VQ_table.h: No such file' "$work/short.log"; then
+      ! grep -Eq "$not_found" "$work/short.log"; then
       echo "CMake target: #include <VQ_table.h> does not fail as it should:" >&2
       cat "$work/short.log" >&2
       exit 1
