@@ -3,7 +3,8 @@
 # The shape of a static archive, read with readelf:
 #   archive_check.sh ARCHIVE VERSION_SCRIPT [UNDEFINED...]
 # Its objects define as global or weak exactly the names that VERSION_SCRIPT
-# makes global, with default visibility; every other symbol is local, since
+# makes global, with default visibility (COMDAT group signatures aside,
+# below); every other symbol is local, since
 # a static link binds a program's name to a global of the archive whatever
 # its visibility; the
 # names UNDEFINED are left undefined; nothing refers to the C++ runtime or
@@ -16,9 +17,15 @@ fail() { echo "archive_check: $(basename "$archive"): $1" >&2; exit 1; }
 # extra field: taken out, every line has the usual columns.
 symbols="$(readelf -sW "$archive" | sed 's/\[<localentry>: [0-9]*\] //')"
 want="$(sed -n '/global:/,/local:/p' "$map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;' | sort)"
-have="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' <<<"$symbols" | sort -u)"
+# The signatures of COMDAT groups (i386's __x86.get_pc_thunk.* helpers) are
+# left out: every copy of a group is the same code, and the final link keeps
+# one, so such a name is no name of ours.
+groups="$(readelf -gW "$archive" | sed -n "s/^COMDAT group section \[ *[0-9]*\] \`[^']*' \[\(.*\)\].*/\1/p" | sort -u)"
+have="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' <<<"$symbols" | sort -u |
+  comm -23 - <(printf '%s\n' "$groups"))"
 [ "$have" = "$want" ] || fail "defines '$(echo $have)' as global, not '$(echo $want)'"
-hidden="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 != "DEFAULT" {print $8}' <<<"$symbols")"
+hidden="$(awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 != "DEFAULT" {print $8}' <<<"$symbols" |
+  sort -u | comm -23 - <(printf '%s\n' "$groups"))"
 [ -z "$hidden" ] || fail "defines '$(echo $hidden)' as global without default visibility"
 undefined="$(awk '$7 == "UND" && $8 != "" {print $8}' <<<"$symbols" | sort -u)"
 for name in "$@"; do
