@@ -66,17 +66,22 @@
 // In the shared library they are hidden aliases of the exported visitors.
 // In the static archive the short names are weak, so that a program that
 // defines a `set`, `del`, `seek` or `hash_func` of its own links against it
-// and keeps its own; there the visitors' code lives under the hidden names,
-// and the weak short names are wrappers that call it. (An alias of a weak
-// definition would not do: where a function finds its data through its own
-// symbol, as on MIPS, the program's definition would take that symbol.)
+// and keeps its own; there the visitors' code lives under the local names,
+// static functions, and the weak short names are wrappers that call it. (An
+// alias of a weak definition would not do: where a function finds its data
+// through its own symbol, as on MIPS, the program's definition would take
+// that symbol.) The local names are static there rather than hidden: the
+// archive's hidden names are made local after compilation, and on MIPS a
+// call compiled for a global symbol goes wrong once the symbol is local.
 #ifdef VQ_STATIC_ARCHIVE
-#define VQ_LOCAL(name) __attribute__((visibility("hidden")))
+#define VQ_LOCAL_STORAGE static
+#define VQ_LOCAL(name)
 #define VQ_SHORT_NAME __attribute__((weak))
-#define VQ_DEFINE_VISITOR(name, act)                                                               \
-    int vq_local_##name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); } \
+#define VQ_DEFINE_VISITOR(name, act)                                                                                \
+    VQ_LOCAL_STORAGE int vq_local_##name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); } \
     VQ_SHORT_NAME int name(void *operand, void *seek_data) { return vq_local_##name(operand, seek_data); }
 #else
+#define VQ_LOCAL_STORAGE
 #define VQ_LOCAL(name) __attribute__((alias(#name), visibility("hidden")))
 #define VQ_SHORT_NAME
 #define VQ_DEFINE_VISITOR(name, act) \
@@ -87,9 +92,9 @@
 
 extern "C" {
 
-int vq_local_seek(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(seek);
-int vq_local_set(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(set);
-int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(del);
+VQ_LOCAL_STORAGE int vq_local_seek(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(seek);
+VQ_LOCAL_STORAGE int vq_local_set(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(set);
+VQ_LOCAL_STORAGE int vq_local_del(void *operand, void *seek_data) VQ_NONNULL(1, 2) VQ_LOCAL(del);
 
 #ifdef VQ_HASH_X86
 // Non-zero when the C library reports AVX2 as present and in use
