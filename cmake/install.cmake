@@ -51,7 +51,7 @@ endforeach()
 
 # The documents the headers and manual pages point to, and examples that
 # build with the command at their top.
-install(FILES README.md docs/list-library.md docs/design.md
+install(FILES README.md NEWS.md docs/list-library.md docs/design.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)
 install(FILES examples/wordfreq.c examples/sample.txt examples/vqhash_ctypes.py tests/list_conformance.c
   tests/consumer/own_list.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT vqhash-dev)
