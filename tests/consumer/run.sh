@@ -3,7 +3,7 @@
 # Builds and runs one consumer against an installed tree.
 #   run.sh MODE PREFIX WORKDIR
 # MODE: pkgconfig, cmake, own, jxlist-alone, static, headers, as-needed,
-# meson, man, examples or gdb.
+# meson, man, docs, examples or gdb.
 # Exits 77 (skipped) when a tool that a mode needs is not installed.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
@@ -274,5 +274,25 @@ case "$mode" in
       grep -qF "${name%.*} (${name##*.})" <<<"$listed" || { echo "man -k vqhash does not list ${name%.*}" >&2; exit 1; }
     done
     python3 "$here/man_check.py" "$mandir" "$incdir" ;;
+  docs)
+    # Every document that an installed header or manual page sends readers
+    # to is installed: each NAME.md they name in the documentation folder,
+    # and each file a page names with .Pa in it or in its examples/ folder.
+    docdir="$prefix/share/doc/libvqhash-dev"
+    [ -d "$docdir" ] || docdir="$prefix/share/doc/vqhash"
+    [ -d "$docdir" ] || { echo "no documentation folder under $prefix/share/doc" >&2; exit 1; }
+    incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
+    pages=("$prefix"/share/man/man[37]/*vqhash*)
+    texts="$(cat "$incdir"/* && zcat -f "${pages[@]}")"
+    mapfile -t named < <({
+      grep -ohE '[A-Za-z0-9_-]+\.md' <<<"$texts"
+      sed -n 's/^\.Pa \([A-Za-z0-9_.-]*\.[a-z]*\)\( .*\)\{0,1\}$/\1/p' <<<"$texts"
+    } | sort -u)
+    [ ${#named[@]} -gt 0 ] || { echo "the headers and pages name no document" >&2; exit 1; }
+    for doc in "${named[@]}"; do
+      [ -e "$docdir/$doc" ] || [ -e "$docdir/examples/$doc" ] ||
+        { echo "$doc is named by a header or page but not installed in $docdir" >&2; exit 1; }
+    done
+    echo "docs: ${named[*]}: installed in $docdir" ;;
   *) echo "usage: run.sh MODE PREFIX WORKDIR (modes: see the top of this file)" >&2; exit 2 ;;
 esac
