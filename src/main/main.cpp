@@ -151,14 +151,14 @@ alignas(16) constexpr unsigned char kLaneWindow[48] = {
 
 #endif
 
-#if !defined(VQ_HASH_X86) && !defined(VQ_HASH_NEON)
+#ifndef VQ_HASH_X86
 
-// The plain path, for every processor: 8 bytes at a time in a 64-bit word.
-// Bytes are taken in memory order whatever the machine's byte order.
+// Words of 8 bytes, for the plain hash and for comparing keys wherever there
+// is no SSE2. Bytes are taken in memory order whatever the machine's byte
+// order.
 typedef uint64_t __attribute__((may_alias, aligned(8))) vq_word;
 
 constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
 
 // The word at p, with the byte at the lowest address in the low 8 bits.
 VQ_HASH_ATTRIBUTES inline uint64_t load_word(const vq_word *p) {
@@ -184,6 +184,15 @@ inline unsigned lowest_set_bit(uint64_t w) {
 // 0x80 in each byte of w that is zero, 0 in every other byte. Exact: no
 // carry crosses a byte, so a byte never looks zero because of its neighbours.
 inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | w | kLowBits); }
+// 0x80 in each byte of w that is not zero, 0 in every other byte; exact too.
+inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) | w) & ~kLowBits; }
+
+#endif  // not VQ_HASH_X86
+
+#if !defined(VQ_HASH_X86) && !defined(VQ_HASH_NEON)
+
+// The plain hash, for every processor: 8 bytes at a time in a 64-bit word.
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
 
 // The sum of the eight bytes of w, modulo 32 (kept in 0..255). Each byte is
 // cut to its low five bits, so the eight add up to at most 248 and the
@@ -389,23 +398,136 @@ VQ_SHORT_NAME int hash_func(char *key) {
 
 namespace {
 
-// Keys match by exact byte equality (strcmp), tested first on the keys'
-// first bytes, in which most keys of a chain already differ.
+// Keys match by exact byte equality, as strcmp reports it, tested first on
+// the keys' first bytes, in which most keys of a chain already differ.
 inline bool same_key(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
 
-// A visitor in two steps. The first, inline in each visitor, compares the
-// keys' first bytes: the path most elements of a chain take. It keeps
-// nothing for later, so it compiles to a leaf with no frame, and when the
-// bytes agree it ends in a jump (a tail call) to the second step, which is
-// out of line: strcmp, then act(element, record) on a match.
+// Keys that share their first bytes (ids, paths, URLs) go on past the first
+// byte. Where the two keys sit at the same offset in their aligned blocks,
+// as heap buffers do, their first blocks are compared with aligned reads
+// alone, inline and calling nothing; the reads follow the hash's rule (an
+// aligned block never crosses a page, so it cannot fault; the bytes before
+// a key are masked out, and the bytes after the first NUL or the first
+// difference never decide anything). Only blocks that hold a byte of both
+// keys are read: the walk stops at the block that holds the first
+// difference or the first key's NUL, which is no later than the other's.
+// Keys that agree past those blocks, and keys at different offsets, go on
+// with strcmp, out of line, which is faster over long runs.
+enum class Blocks { differ, equal, undecided };
+
+#ifdef VQ_HASH_X86
+constexpr uintptr_t kCompareBlock = 16;
+constexpr int kInlineBlocks = 2;
+
+// The lanes of a 16-byte block pair that end a comparison: where a has its
+// NUL or the two differ (the byte of a where they agree, 0 where they do
+// not, is 0 exactly there).
+inline unsigned end_lanes(__m128i x, __m128i y) {
+    const __m128i kept = _mm_min_epu8(x, _mm_cmpeq_epi8(x, y));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_setzero_si128())));
+}
+
+// The first kInlineBlocks blocks of a and b, which sit at the same offset in
+// their 16-byte blocks; *done is how many bytes of the keys they held.
+VQ_HASH_ATTRIBUTES inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
+    const uintptr_t at_a = reinterpret_cast<uintptr_t>(block_at<char>(a, kCompareBlock));
+    const uintptr_t at_b = reinterpret_cast<uintptr_t>(block_at<char>(b, kCompareBlock));
+    const unsigned offset = offset_in_block(a, kCompareBlock);
+    uintptr_t at = 0;
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i *>(at_a));
+    __m128i y = _mm_load_si128(reinterpret_cast<const __m128i *>(at_b));
+    // In the first block, the lanes before the keys end nothing.
+    unsigned ends = end_lanes(x, y) & (~0u << offset);
+    for (int n = 1; ends == 0; ++n) {
+        if (n == kInlineBlocks) {
+            *done = kInlineBlocks * kCompareBlock - offset;
+            return Blocks::undecided;
+        }
+        at += kCompareBlock;
+        x = _mm_load_si128(reinterpret_cast<const __m128i *>(at_a + at));  // NOLINT(performance-no-int-to-ptr)
+        y = _mm_load_si128(reinterpret_cast<const __m128i *>(at_b + at));  // NOLINT(performance-no-int-to-ptr)
+        ends = end_lanes(x, y);
+    }
+    // The first lane that ends the walk: the keys are equal if they agree
+    // there, which is then the NUL of both.
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    return ((same >> __builtin_ctz(ends)) & 1u) != 0 ? Blocks::equal : Blocks::differ;
+}
+#else
+constexpr uintptr_t kCompareBlock = 8;
+constexpr int kInlineBlocks = 4;
+
+// The first kInlineBlocks words of a and b, which sit at the same offset in
+// their 8-byte words; *done is how many bytes of the keys they held.
+VQ_HASH_ATTRIBUTES inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
+    const unsigned offset = offset_in_block(a, kCompareBlock);
+    const auto *pa = block_at<vq_word>(a, kCompareBlock);
+    const auto *pb = block_at<vq_word>(b, kCompareBlock);
+    // In the first word, the bytes before the keys are set alike in both:
+    // equal, and not NUL.
+    const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
+    uint64_t x = load_word(pa) | before;
+    uint64_t y = load_word(pb) | before;
+    uint64_t differ = nonzero_bytes(x ^ y);
+    uint64_t ends = differ | zero_bytes(x);
+    for (int n = 1; ends == 0; ++n) {
+        if (n == kInlineBlocks) {
+            *done = kInlineBlocks * kCompareBlock - offset;
+            return Blocks::undecided;
+        }
+        x = load_word(++pa);
+        y = load_word(++pb);
+        differ = nonzero_bytes(x ^ y);
+        ends = differ | zero_bytes(x);
+    }
+    // The first byte that ends the walk: the keys are equal if they agree
+    // there, which is then the NUL of both.
+    return ((differ >> lowest_set_bit(ends)) & 1u) == 0 ? Blocks::equal : Blocks::differ;
+}
+#endif
+
+inline bool same_offset(const char *a, const char *b) {
+    return ((reinterpret_cast<uintptr_t>(a) ^ reinterpret_cast<uintptr_t>(b)) & (kCompareBlock - 1)) == 0;
+}
+
+// The keys from their byte `skip` on, with strcmp, out of line: the bytes
+// before it are known to agree.
 template <int (*Act)(VQ_hash_element *, iterator_data *)>
-VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
-    if (strcmp(element->key, data->key) == 0) {
+VQ_OUT_OF_LINE int visit_by_strcmp(VQ_hash_element *element, iterator_data *data, size_t skip) {
+    if (strcmp(element->key + skip, data->key + skip) == 0) {
         return Act(element, data);
     }
     return 0;
 }
 
+// The rest of a visitor, once the first bytes agree: the keys' first
+// blocks, then the act on a match. Out of line, so that the first step
+// keeps nothing for it; a leaf itself, calling nothing, but leaving by a
+// jump (a tail call) for keys that agree past those blocks or sit at
+// different offsets, and for an act that calls out (del's drop).
+template <int (*Act)(VQ_hash_element *, iterator_data *)>
+VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
+    const char *a = element->key;
+    const char *b = data->key;
+    size_t done = 0;
+    if (!same_offset(a, b)) {
+        return visit_by_strcmp<Act>(element, data, 0);
+    }
+    switch (first_blocks(a, b, &done)) {
+        case Blocks::differ:
+            return 0;
+        case Blocks::equal:
+            return Act(element, data);
+        case Blocks::undecided:
+            break;
+    }
+    return visit_by_strcmp<Act>(element, data, done);
+}
+
+// A visitor in two steps. The first, inline in each visitor, compares the
+// keys' first bytes: the path most elements of a chain take. It keeps
+// nothing for later, so it compiles to a leaf with no frame, and when the
+// bytes agree it ends in a jump to the second step.
 template <int (*Act)(VQ_hash_element *, iterator_data *)>
 inline int visit(void *operand, void *seek_data) {
     auto *element = static_cast<VQ_hash_element *>(operand);
@@ -428,7 +550,8 @@ int set_act(VQ_hash_element *element, iterator_data *data) {
     return -1;
 }
 
-int del_act(VQ_hash_element *element, iterator_data *data) {
+// Out of line: the drop is a call, and the visitors reach this by a jump.
+VQ_OUT_OF_LINE int del_act(VQ_hash_element *element, iterator_data *data) {
     if (JX_drop(element) == -1) {
         data->exists = 1;
     }
