@@ -43,12 +43,13 @@
 #include "JX_functions.h"
 #include "VQ_functions.h"
 
-// Every hash path reads whole aligned blocks around the key (see below).
-// AddressSanitizer would report the bytes outside the key as out of bounds,
-// and ThreadSanitizer as racing with whoever writes next to the key; so the
-// hash is exempted from both in such builds. The attribute also stops the
-// hash from being inlined into its callers, so it is applied only there;
-// elsewhere the hash is always inlined, as it is on every operation's path.
+// The hash and the key comparison read whole aligned blocks around a key
+// (see below): VQ_KEY_READS marks the functions that do. AddressSanitizer
+// would report the bytes outside the key as out of bounds, and
+// ThreadSanitizer as racing with whoever writes next to the key; so those
+// functions are exempted from both in such builds. The attribute also stops
+// them from being inlined into their callers, so it is applied only there;
+// elsewhere they are always inlined, as they are on every operation's path.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
 #elif defined(__has_feature)
@@ -57,9 +58,9 @@
 #endif
 #endif
 #ifdef VQ_NO_SANITIZE_READS
-#define VQ_HASH_ATTRIBUTES VQ_NO_SANITIZE_READS
+#define VQ_KEY_READS VQ_NO_SANITIZE_READS
 #else
-#define VQ_HASH_ATTRIBUTES __attribute__((always_inline))
+#define VQ_KEY_READS __attribute__((always_inline))
 #endif
 
 // The names the operations call the visitors by, bound inside the library.
@@ -77,15 +78,10 @@
 #define VQ_LOCAL_STORAGE static
 #define VQ_LOCAL(name)
 #define VQ_SHORT_NAME __attribute__((weak))
-#define VQ_DEFINE_VISITOR(name, act)                                                                                \
-    VQ_LOCAL_STORAGE int vq_local_##name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); } \
-    VQ_SHORT_NAME int name(void *operand, void *seek_data) { return vq_local_##name(operand, seek_data); }
 #else
 #define VQ_LOCAL_STORAGE
 #define VQ_LOCAL(name) __attribute__((alias(#name), visibility("hidden")))
 #define VQ_SHORT_NAME
-#define VQ_DEFINE_VISITOR(name, act) \
-    int name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); }
 #endif
 // Kept out of its callers: the rare paths, so that the common ones stay lean.
 #define VQ_OUT_OF_LINE __attribute__((noinline))
@@ -117,7 +113,7 @@ namespace {
 // fault even where it reaches before the key's first byte or past its NUL;
 // the bytes outside the key are neither searched for the NUL nor added. Only
 // a block that holds at least one byte of the key is ever read.
-// The sanitizers would report those reads, hence VQ_NO_SANITIZE_READS; for
+// The sanitizers would report those reads, hence VQ_KEY_READS; for
 // valgrind they are aligned partial loads whose outside bytes never decide
 // anything. The block addresses are computed as integers, so no pointer is
 // ever formed outside the key.
@@ -161,7 +157,7 @@ typedef uint64_t __attribute__((may_alias, aligned(8))) vq_word;
 constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fULL;
 
 // The word at p, with the byte at the lowest address in the low 8 bits.
-VQ_HASH_ATTRIBUTES inline uint64_t load_word(const vq_word *p) {
+VQ_KEY_READS inline uint64_t load_word(const vq_word *p) {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return __builtin_bswap64(*p);
 #else
@@ -189,66 +185,7 @@ inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) 
 
 #endif  // not VQ_HASH_X86
 
-#if !defined(VQ_HASH_X86) && !defined(VQ_HASH_NEON)
-
-// The plain hash, for every processor: 8 bytes at a time in a 64-bit word.
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
-
-// The sum of the eight bytes of w, modulo 32 (kept in 0..255). Each byte is
-// cut to its low five bits, so the eight add up to at most 248 and the
-// multiplication gathers them in the top byte with no carry in between.
-inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
-
-VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
-    const unsigned offset = offset_in_block(key, 8);
-    const auto *word = block_at<vq_word>(key, 8);
-    // In the first word, the bytes before the key's first byte are made
-    // non-zero for the NUL search and zero for the sum.
-    const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
-    uint64_t w = load_word(word);
-    uint64_t nul = zero_bytes(w | before);
-    w &= ~before;
-    unsigned sum = 0;
-    while (nul == 0) {
-        sum += word_sum(w);
-        w = load_word(++word);
-        nul = zero_bytes(w);
-    }
-    // The word with the NUL: only the bytes before it are added.
-    const unsigned until = lowest_set_bit(nul) - 7u;  // bit index of the NUL byte
-    sum += word_sum(until == 0 ? 0 : w & (~uint64_t{0} >> (64 - until)));
-    return sum & (VQ_BUCKET_COUNT - 1u);
-}
-
-#elif defined(VQ_HASH_NEON)
-
-// The NEON path: one pass, 16 bytes at a time, with aligned loads. Each lane
-// adds its bytes modulo 256, a multiple of 32, so the lanes never need to
-// be widened inside the loop, whatever the key's length.
-VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
-    const unsigned offset = offset_in_block(key, 16);
-    const auto *block = block_at<uint8_t>(key, 16);
-    // In the first block, the lanes before the key's first byte are neither
-    // searched for the NUL nor added.
-    const uint8x16_t keep = vld1q_u8(kLaneWindow + 16 - offset);
-    uint8x16_t v = vandq_u8(vld1q_u8(block), keep);
-    uint8x16_t nul = vandq_u8(vceqzq_u8(v), keep);
-    uint8x16_t acc = vdupq_n_u8(0);
-    while (vmaxvq_u8(nul) == 0) {
-        acc = vaddq_u8(acc, v);
-        block += 16;
-        v = vld1q_u8(block);
-        nul = vceqzq_u8(v);
-    }
-    // The block with the NUL: only the lanes before it are added. Narrowing
-    // each 16-bit pair of lanes by 4 bits leaves four bits per lane.
-    const uint64_t nul_bits = vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(nul), 4)), 0);
-    const auto until = static_cast<unsigned>(__builtin_ctzll(nul_bits)) / 4u;
-    acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + 32 - until)));
-    return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
-}
-
-#else  // VQ_HASH_X86
+#if defined(VQ_HASH_X86)
 
 // The SIMD path: short keys take one pass, 16 bytes at a time, with aligned
 // loads. Past the first few blocks, the rest of a long key is measured with
@@ -322,7 +259,7 @@ constexpr int kOnePassBlocks = 5;
 // The short pass, inline in every operation. Answers the bucket, or, for a
 // key that goes on past the one pass, kLongKey with the sum of the blocks
 // read so far in the low bits, for long_key_bucket to finish.
-VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
+VQ_KEY_READS inline unsigned short_pass(const char *key) {
     const __m128i zero = _mm_setzero_si128();
     const unsigned offset = offset_in_block(key, 16);
     const auto *block = block_at<__m128i>(key, 16);
@@ -349,54 +286,79 @@ VQ_HASH_ATTRIBUTES inline unsigned short_pass(const char *key) {
 
 // The rest of a long key, out of line so that no operation keeps registers
 // for it on the short path: strlen, then an exact sum of the rest, which
-// starts at the last block of the one pass. head is short_pass's answer.
-VQ_OUT_OF_LINE unsigned long_key_bucket(const char *key, unsigned head) {
+// starts at the last block of the one pass. partial is short_pass's answer:
+// kLongKey and the sum of the blocks before.
+VQ_OUT_OF_LINE unsigned long_key_bucket(const char *key, unsigned partial) {
     const auto *rest = block_at<unsigned char>(key, 16, kOnePassBlocks - 1);
-    return (head + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) & (VQ_BUCKET_COUNT - 1u);
+    return (partial + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) & (VQ_BUCKET_COUNT - 1u);
 }
 
-#endif  // VQ_HASH_X86
+#elif defined(VQ_HASH_NEON)
+
+// The NEON path: one pass, 16 bytes at a time, with aligned loads. Each lane
+// adds its bytes modulo 256, a multiple of 32, so the lanes never need to
+// be widened inside the loop, whatever the key's length.
+VQ_KEY_READS inline unsigned short_pass(const char *key) {
+    const unsigned offset = offset_in_block(key, 16);
+    const auto *block = block_at<uint8_t>(key, 16);
+    // In the first block, the lanes before the key's first byte are neither
+    // searched for the NUL nor added.
+    const uint8x16_t keep = vld1q_u8(kLaneWindow + 16 - offset);
+    uint8x16_t v = vandq_u8(vld1q_u8(block), keep);
+    uint8x16_t nul = vandq_u8(vceqzq_u8(v), keep);
+    uint8x16_t acc = vdupq_n_u8(0);
+    while (vmaxvq_u8(nul) == 0) {
+        acc = vaddq_u8(acc, v);
+        block += 16;
+        v = vld1q_u8(block);
+        nul = vceqzq_u8(v);
+    }
+    // The block with the NUL: only the lanes before it are added. Narrowing
+    // each 16-bit pair of lanes by 4 bits leaves four bits per lane.
+    const uint64_t nul_bits = vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(nul), 4)), 0);
+    const auto until = static_cast<unsigned>(__builtin_ctzll(nul_bits)) / 4u;
+    acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + 32 - until)));
+    return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
+}
+
+#else  // the plain path
+
+// The plain hash, for every processor: 8 bytes at a time in a 64-bit word.
+constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
+
+// The sum of the eight bytes of w, modulo 32 (kept in 0..255). Each byte is
+// cut to its low five bits, so the eight add up to at most 248 and the
+// multiplication gathers them in the top byte with no carry in between.
+inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
+
+VQ_KEY_READS inline unsigned short_pass(const char *key) {
+    const unsigned offset = offset_in_block(key, 8);
+    const auto *word = block_at<vq_word>(key, 8);
+    // In the first word, the bytes before the key's first byte are made
+    // non-zero for the NUL search and zero for the sum.
+    const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
+    uint64_t w = load_word(word);
+    uint64_t nul = zero_bytes(w | before);
+    w &= ~before;
+    unsigned sum = 0;
+    while (nul == 0) {
+        sum += word_sum(w);
+        w = load_word(++word);
+        nul = zero_bytes(w);
+    }
+    // The word with the NUL: only the bytes before it are added.
+    const unsigned until = lowest_set_bit(nul) - 7u;  // bit index of the NUL byte
+    sum += word_sum(until == 0 ? 0 : w & (~uint64_t{0} >> (64 - until)));
+    return sum & (VQ_BUCKET_COUNT - 1u);
+}
+
+#endif  // the hash paths
 
 #ifndef VQ_HASH_X86
 // The other paths read every key in their one pass and never answer
 // kLongKey, so this is never reached.
-inline unsigned long_key_bucket(const char *, unsigned head) { return head; }
+inline unsigned long_key_bucket(const char *, unsigned partial) { return partial; }
 #endif
-
-// A new element, alone (both links null), or null when the heap is exhausted.
-inline VQ_hash_element *make_element(char *key, char *value) {
-    auto *e = static_cast<VQ_hash_element *>(malloc(sizeof(VQ_hash_element)));
-    if (e != nullptr) {
-        e->JX_next = nullptr;
-        e->JX_prev = nullptr;
-        e->key = key;
-        e->value = value;
-    }
-    return e;
-}
-
-}  // namespace
-
-extern "C" {
-
-VQ_hash_table VQ_new_table(void) {
-    auto table = static_cast<VQ_hash_table>(malloc(VQ_BUCKET_COUNT * sizeof(VQ_hash_element *)));
-    if (table != nullptr) {
-        for (int i = 0; i < VQ_BUCKET_COUNT; ++i) {
-            table[i] = nullptr;
-        }
-    }
-    return table;
-}
-
-VQ_SHORT_NAME int hash_func(char *key) {
-    unsigned b = short_pass(key);
-    return static_cast<int>(is_long(b) ? long_key_bucket(key, b) : b);
-}
-
-}  // extern "C"
-
-namespace {
 
 // Keys match by exact byte equality, as strcmp reports it, tested first on
 // the keys' first bytes, in which most keys of a chain already differ.
@@ -429,7 +391,7 @@ inline unsigned end_lanes(__m128i x, __m128i y) {
 
 // The first kInlineBlocks blocks of a and b, which sit at the same offset in
 // their 16-byte blocks; *done is how many bytes of the keys they held.
-VQ_HASH_ATTRIBUTES inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
+VQ_KEY_READS inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
     const uintptr_t at_a = reinterpret_cast<uintptr_t>(block_at<char>(a, kCompareBlock));
     const uintptr_t at_b = reinterpret_cast<uintptr_t>(block_at<char>(b, kCompareBlock));
     const unsigned offset = offset_in_block(a, kCompareBlock);
@@ -459,7 +421,7 @@ constexpr int kInlineBlocks = 4;
 
 // The first kInlineBlocks words of a and b, which sit at the same offset in
 // their 8-byte words; *done is how many bytes of the keys they held.
-VQ_HASH_ATTRIBUTES inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
+VQ_KEY_READS inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
     const unsigned offset = offset_in_block(a, kCompareBlock);
     const auto *pa = block_at<vq_word>(a, kCompareBlock);
     const auto *pb = block_at<vq_word>(b, kCompareBlock);
@@ -558,17 +520,17 @@ VQ_OUT_OF_LINE int del_act(VQ_hash_element *element, iterator_data *data) {
     return -1;
 }
 
-}  // namespace
-
-extern "C" {
-
-VQ_DEFINE_VISITOR(seek, seek_act)
-VQ_DEFINE_VISITOR(set, set_act)
-VQ_DEFINE_VISITOR(del, del_act)
-
-}  // extern "C"
-
-namespace {
+// A new element, alone (both links null), or null when the heap is exhausted.
+inline VQ_hash_element *make_element(char *key, char *value) {
+    auto *e = static_cast<VQ_hash_element *>(malloc(sizeof(VQ_hash_element)));
+    if (e != nullptr) {
+        e->JX_next = nullptr;
+        e->JX_prev = nullptr;
+        e->key = key;
+        e->value = value;
+    }
+    return e;
+}
 
 // Each operation has the same two halves: the short pass of the hash, inline,
 // then the work in the key's bucket. A key longer than the short pass covers
@@ -637,22 +599,52 @@ inline void del_in(VQ_hash_element **slot, char *key) {
     }
 }
 
-VQ_OUT_OF_LINE void *get_long(VQ_hash_table table, char *key, unsigned head) {
-    return get_in(table[long_key_bucket(key, head)], key);
+VQ_OUT_OF_LINE void *get_long(VQ_hash_table table, char *key, unsigned partial) {
+    return get_in(table[long_key_bucket(key, partial)], key);
 }
-VQ_OUT_OF_LINE void set_long(VQ_hash_table table, char *key, char *value, unsigned head) {
-    store_in_bucket(&table[long_key_bucket(key, head)], key, value);
+VQ_OUT_OF_LINE void set_long(VQ_hash_table table, char *key, char *value, unsigned partial) {
+    store_in_bucket(&table[long_key_bucket(key, partial)], key, value);
 }
-VQ_OUT_OF_LINE void add_long(VQ_hash_table table, char *key, char *value, unsigned head) {
-    add_in(&table[long_key_bucket(key, head)], key, value);
+VQ_OUT_OF_LINE void add_long(VQ_hash_table table, char *key, char *value, unsigned partial) {
+    add_in(&table[long_key_bucket(key, partial)], key, value);
 }
-VQ_OUT_OF_LINE void del_long(VQ_hash_table table, char *key, unsigned head) {
-    del_in(&table[long_key_bucket(key, head)], key);
+VQ_OUT_OF_LINE void del_long(VQ_hash_table table, char *key, unsigned partial) {
+    del_in(&table[long_key_bucket(key, partial)], key);
 }
 
 }  // namespace
 
+// The exported functions, all in one place.
 extern "C" {
+
+VQ_hash_table VQ_new_table(void) {
+    auto table = static_cast<VQ_hash_table>(malloc(VQ_BUCKET_COUNT * sizeof(VQ_hash_element *)));
+    if (table != nullptr) {
+        for (int i = 0; i < VQ_BUCKET_COUNT; ++i) {
+            table[i] = nullptr;
+        }
+    }
+    return table;
+}
+
+VQ_SHORT_NAME int hash_func(char *key) {
+    unsigned b = short_pass(key);
+    return static_cast<int>(is_long(b) ? long_key_bucket(key, b) : b);
+}
+
+// The visitors: visit<> with each act, under the names above (in the
+// archive, the code under the local name and the short name a wrapper).
+#ifdef VQ_STATIC_ARCHIVE
+#define VQ_DEFINE_VISITOR(name, act)                                                                                \
+    VQ_LOCAL_STORAGE int vq_local_##name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); } \
+    VQ_SHORT_NAME int name(void *operand, void *seek_data) { return vq_local_##name(operand, seek_data); }
+#else
+#define VQ_DEFINE_VISITOR(name, act) \
+    int name(void *operand, void *seek_data) { return visit<act>(operand, seek_data); }
+#endif
+VQ_DEFINE_VISITOR(seek, seek_act)
+VQ_DEFINE_VISITOR(set, set_act)
+VQ_DEFINE_VISITOR(del, del_act)
 
 void *VQ_get(VQ_hash_table table, char *key) {
     unsigned b = short_pass(key);
