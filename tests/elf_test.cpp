@@ -28,10 +28,10 @@ struct DynamicInfo {
     // The version each export is defined under ("" for none), with "@@"
     // before it where it is the default version, "@" where it is not.
     std::map<std::string, std::string> version_of;
-    std::set<std::string> versioned_imports;  // imports that ask for a version
-    std::set<std::string> version_nodes;      // the version definitions, less the base one
+    std::set<std::string> versioned_imports;                       // imports that ask for a version
+    std::set<std::string> version_nodes;                           // the version definitions, less the base one
     std::map<std::string, std::set<std::string>> versions_needed;  // by needed file
-    std::set<std::string> relocated;  // symbols named by dynamic relocations
+    std::set<std::string> relocated;                               // symbols named by dynamic relocations
 };
 
 std::vector<char> read_file(const std::string &path) {
@@ -181,14 +181,14 @@ void inspect_class(const std::vector<char> &file, Reader rd, DynamicInfo &info) 
         if (rd(syms[i].st_shndx) == SHN_UNDEF) {
             info.undefined.insert(name);
             if (index > 1) info.versioned_imports.insert(name);
-        } else if (rd(syms[i].st_shndx) == SHN_ABS && version_names.count(index) != 0 &&
-                   version_names[index] == name) {
+        } else if (rd(syms[i].st_shndx) == SHN_ABS && version_names.count(index) != 0 && version_names[index] == name) {
             // The linker's marker of a version node, named after it: not a
             // function of ours (version_nodes has it).
         } else if ((bind == STB_GLOBAL || bind == STB_WEAK) && visibility == STV_DEFAULT) {
             info.defined.insert(name);
-            info.version_of[name] =
-                index > 1 && version_names.count(index) != 0 ? ((v & 0x8000u) != 0 ? "@" : "@@") + version_names[index] : "";
+            info.version_of[name] = index > 1 && version_names.count(index) != 0
+                                        ? ((v & 0x8000u) != 0 ? "@" : "@@") + version_names[index]
+                                        : "";
         }
     }
     // Relocations with and without addends (32-bit machines mostly use the

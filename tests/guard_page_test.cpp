@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "support/table_check.hpp"
 #include "VQ_functions.h"
+#include "support/table_check.hpp"
 
 namespace {
 

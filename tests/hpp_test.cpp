@@ -25,7 +25,8 @@ static_assert(std::is_nothrow_move_constructible<vqhash::unique_table<int>>::val
 // nothing can replace the table it owns behind its back.
 static_assert(!std::is_base_of<vqhash::table<int>, vqhash::unique_table<int>>::value, "held by composition");
 static_assert(!std::is_convertible<vqhash::unique_table<int> &, vqhash::table<int> &>::value, "no view reference");
-static_assert(!std::is_convertible<const vqhash::unique_table<int> &, vqhash::table<int>>::value, "views come from view()");
+static_assert(!std::is_convertible<const vqhash::unique_table<int> &, vqhash::table<int>>::value,
+              "views come from view()");
 // *it is a value, so by the classic rules an input iterator; multi-pass, as
 // C++20's forward_iterator concept checks.
 using Iter = vqhash::table<int>::iterator;
