@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Turn Google Benchmark JSON from vqhash_bench into tables and a chart.
+"""Turn the benchmark results into the performance page's tables.
 
-usage: bench_report.py [RESULTS.json ...] [--instructions DIR] OUTDIR
+usage: bench_report.py [RESULTS.json ...] [--instructions DIR]
+                       [--main-compiler NAME] [--compiler NAME DIR] OUTDIR
 
-Prints one Markdown table per workload and key set: ns/op for each map at
-each n, and vqhash's time divided by each peer's (below 1 means vqhash is
-faster). With --instructions, DIR holds a callgrind run of
-vqhash_instructions (ops.txt and its dumps out.*): each time table is
-followed by the same table in instructions per operation, and the hash, the
-empty-bucket lookup and the cost of one rejected element get tables of their
-own. Writes OUTDIR/report.md and, for gnuplot, OUTDIR/WORKLOAD-lenL.dat
-(first line: n and the maps' names). The maps, their order and the sizes are
-read from the results, as the benchmarks registered them. A case whose
-repetitions scatter (coefficient of variation over 10%) is flagged.
+RESULTS.json are Google Benchmark outputs of vqhash_bench (times, heap per
+key); with --instructions, DIR holds a callgrind run of vqhash_instructions
+(ops.txt and its dumps out.*), and each --compiler DIR another one, of
+vqhash's cases with the library built by another compiler. Writes to OUTDIR:
+  report.md   the page's tables, short: one table per operation in
+              instructions (the maps of PAGE_MAPS, and prefixed keys for
+              vqhash and the plain visitors), the cost of one more chain
+              element, the hash by key length, the heap per key, the
+              compilers side by side, and the timed cases whose repetitions
+              agree (coefficient of variation at most TIME_CV);
+  details.md  every case of every map and key shape, times and counts, and
+              the cases whose repetitions scatter;
+  headline.md the README's table;
+  WORKLOAD-lenL.dat, for gnuplot (first line: n and the maps' names).
+The maps, their order and the sizes are read from the results, as the
+benchmarks registered them.
 """
 import glob
 import os
@@ -32,6 +39,16 @@ WORKLOADS = [("lookup_hit", "lookup of present keys (second buffer)"),
              ("add_remove", "store new keys with add, then remove them (per operation)"),
              ("overwrite", "overwrite present keys with set")]
 CV_LIMIT = 0.10
+# The page's operation tables: these maps, 16-byte keys; the prefixed keys
+# for vqhash and the plain visitors, the design's two visitors.
+PAGE_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
+PREFIX_MAPS = ["vqhash", "plain-visitors"]
+HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
+# A timed case is shown on the page only when its repetitions agree this
+# well, and for these maps and cases.
+TIME_CV = 0.03
+TIME_MAPS = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
+TIME_CASES = [("lookup_hit", 8), ("lookup_hit", 4096), ("lookup_miss", 8), ("add_remove", 8), ("overwrite", 8)]
 
 
 def instructions(folder):
@@ -100,8 +117,8 @@ def headline(counted):
 def compilers_table(by_compiler):
     """vqhash's counts under each compiler: {compiler: counted}."""
     names = list(by_compiler)
-    out = ["#### vqhash by compiler (instructions, callgrind)\n",
-           "The same cases with the library built by each compiler at -O3 (CMake's Release).\n",
+    out = ["### vqhash by compiler\n",
+           "Instructions, with the library built by each compiler at -O3 (CMake's Release).\n",
            "| case | " + " | ".join(names) + " |", "|---|" + "---:|" * len(names)]
     rows = [(f"{w.replace('_', ' ')}, n={n}", [case_count(c, w, "vqhash", n) for c in by_compiler.values()])
             for w, n in COMPILER_CASES]
@@ -112,6 +129,92 @@ def compilers_table(by_compiler):
         out.append(f"| {label} | " + " | ".join(cell(c, "{:.1f}") for c in cells) + " |")
     out.append("")
     return out
+
+
+def page(counted, ns_op, cvs, memory, NS, by_compiler):
+    """The performance page's tables, as lines."""
+    out = []
+    titles = dict(WORKLOADS)
+    for work, _ in WORKLOADS:
+        table = {}
+        for (w, shape, ln), cases in counted_tables(counted).items():
+            if w == work and ln == 16:
+                for (mp, n), v in cases.items():
+                    table[(mp if shape == "len" else f"{mp}, prefixed keys", n)] = v
+        if not table:
+            continue
+        out.append(f"### {work.replace('_', ' ')}: {titles[work]}\n")
+        out.append("| instructions, 16-byte keys | " + " | ".join(f"n={n}" for n in NS) + " |")
+        out.append("|---|" + "---:|" * len(NS))
+        for row in PAGE_MAPS + [f"{m}, prefixed keys" for m in PREFIX_MAPS]:
+            if any((row, n) in table for n in NS):
+                out.append(f"| {row} | " + " | ".join(cell(table.get((row, n)), "{:.0f}") for n in NS) + " |")
+        out.append("")
+    maps = [m for m in PAGE_MAPS if reject_cost(counted, m, "random") is not None]
+    if maps:
+        out.append("### One more element in a chain\n")
+        out.append("What a lookup pays for each element it rejects, in instructions: misses in a chain of 128 keys "
+                   "of one bucket, less misses in a chain of 64, per element.\n")
+        out.append("| map | random keys | keys sharing their first bytes |")
+        out.append("|---|---:|---:|")
+        for mp in maps:
+            out.append(f"| {mp} | " + " | ".join(cell(reject_cost(counted, mp, k), "{:.1f}")
+                                                for k in ("random", "prefix")) + " |")
+        out.append("")
+    hashed = defaultdict(list)
+    for name, per_op in counted.items():
+        m = re.match(r"hash/len:(\d+)/align:(\d+)$", name)
+        if m:
+            hashed[int(m.group(1))].append(per_op)
+    if hashed:
+        out.append("### hash_func by key length\n")
+        out.append("Instructions per call, the caller's loop included, over the 16 offsets of the key's first byte.\n")
+        out.append("| key length | fewest | most |")
+        out.append("|---:|---:|---:|")
+        for ln in sorted(hashed):
+            out.append(f"| {ln} | {min(hashed[ln]):.0f} | {max(hashed[ln]):.0f} |")
+        out.append("")
+    if memory:
+        out.append("### Heap per stored key\n")
+        out.append("Bytes, from the allocator's statistics, each case in a process of its own; 16-byte keys, "
+                   "which every map here borrows except `vqhash::unique_table`, which copies them.\n")
+        out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " |")
+        out.append("|---|" + "---:|" * len(NS))
+        for mp in HEAP_MAPS:
+            if mp in memory:
+                out.append(f"| {mp} | " + " | ".join(cell(memory[mp].get(n), "{:.1f}") for n in NS) + " |")
+        out.append("")
+    if len(by_compiler) > 1:
+        out.extend(compilers_table(by_compiler))
+    rows = []
+    for work, n in TIME_CASES:
+        names = [f"{work}/{mp}/n:{n}/len:16" for mp in TIME_MAPS]
+        times = [ns_op.get((work, "len", 16), {}).get((mp, n)) for mp in TIME_MAPS]
+        if all(t is not None for t in times) and all(cvs.get(nm, 1) <= TIME_CV for nm in names):
+            rows.append(f"| {work.replace('_', ' ')} | {n} | " + " | ".join(f"{t:.1f}" for t in times) + " |")
+    out.append("### Times\n")
+    if rows:
+        out.append(f"ns per operation, medians of the repetitions, 16-byte keys: only the cases whose repetitions "
+                   f"agree within {TIME_CV:.0%} (coefficient of variation) for all three maps. The rest, and every "
+                   "other time, are in the full report that `scripts/bench` writes beside the counts.\n")
+        out.append("| operation | n | " + " | ".join(f"`{m}`" for m in TIME_MAPS) + " |")
+        out.append("|---|---:|" + "---:|" * len(TIME_MAPS))
+        out.extend(rows)
+    else:
+        out.append(f"No timed case's repetitions agreed within {TIME_CV:.0%} in this run; the times are in the full "
+                   "report that `scripts/bench` writes beside the counts.")
+    out.append("")
+    return out
+
+
+def counted_tables(counted):
+    """{(workload, shape, len): {(map, n): instructions}} from the counts."""
+    tables = defaultdict(dict)
+    for name, per_op in counted.items():
+        m = CASE.match(name)
+        if m:
+            tables[(m.group(1), m.group(4), int(m.group(5)))][(m.group(2), int(m.group(3)))] = per_op
+    return tables
 
 
 def main():
@@ -276,10 +379,11 @@ def main():
         out.extend(f"- {name}: {cv:.0%}" for cv, name in reversed(scattered))
         out.append("")
         print(f"warning: {len(scattered)} cases have a coefficient of variation over {CV_LIMIT:.0%}; "
-              "see the end of report.md", file=sys.stderr)
+              "see the end of details.md", file=sys.stderr)
     if counted and others:
         out.extend(compilers_table({main_compiler: counted, **others}))
-    text = "\n".join(out)
+    open(f"{outdir}/details.md", "w").write("\n".join(out) + "\n")
+    text = "\n".join(page(counted, ns_op, cvs, memory, NS, {main_compiler: counted, **others}))
     print(text)
     open(f"{outdir}/report.md", "w").write(text + "\n")
     if counted:
