@@ -392,12 +392,11 @@ inline unsigned end_lanes(__m128i x, __m128i y) {
 // The first kInlineBlocks blocks of a and b, which sit at the same offset in
 // their 16-byte blocks; *done is how many bytes of the keys they held.
 VQ_KEY_READS inline Blocks first_blocks(const char *a, const char *b, size_t *done) {
-    const uintptr_t at_a = reinterpret_cast<uintptr_t>(block_at<char>(a, kCompareBlock));
-    const uintptr_t at_b = reinterpret_cast<uintptr_t>(block_at<char>(b, kCompareBlock));
+    const auto *pa = block_at<__m128i>(a, kCompareBlock);
+    const auto *pb = block_at<__m128i>(b, kCompareBlock);
     const unsigned offset = offset_in_block(a, kCompareBlock);
-    uintptr_t at = 0;
-    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i *>(at_a));
-    __m128i y = _mm_load_si128(reinterpret_cast<const __m128i *>(at_b));
+    __m128i x = _mm_load_si128(pa);
+    __m128i y = _mm_load_si128(pb);
     // In the first block, the lanes before the keys end nothing.
     unsigned ends = end_lanes(x, y) & (~0u << offset);
     for (int n = 1; ends == 0; ++n) {
@@ -405,9 +404,8 @@ VQ_KEY_READS inline Blocks first_blocks(const char *a, const char *b, size_t *do
             *done = kInlineBlocks * kCompareBlock - offset;
             return Blocks::undecided;
         }
-        at += kCompareBlock;
-        x = _mm_load_si128(reinterpret_cast<const __m128i *>(at_a + at));  // NOLINT(performance-no-int-to-ptr)
-        y = _mm_load_si128(reinterpret_cast<const __m128i *>(at_b + at));  // NOLINT(performance-no-int-to-ptr)
+        x = _mm_load_si128(pa + n);
+        y = _mm_load_si128(pb + n);
         ends = end_lanes(x, y);
     }
     // The first lane that ends the walk: the keys are equal if they agree
