@@ -62,6 +62,8 @@ JX_API void JX_iterate(void *list, void *data, JX_visitor visitor);
  * Answers -1 exactly when node was the only node of its chain, which is
  * then empty; any other answer means nodes remain (libjxlist answers 0).
  * libjxlist then releases node with free(); another library may keep it.
+ * @pre node is not null and is a node of a chain (or alone); the table
+ * only ever drops the element its visitor was handed.
  * Cost: constant.
  */
 JX_API int JX_drop(void *node);

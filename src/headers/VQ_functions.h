@@ -13,8 +13,9 @@
  *    the key pointer of the first store, so that first buffer is the one
  *    that must outlive the entry. The table never writes through a key or a
  *    value.
- *  - The table allocates its bucket array and each element from malloc();
- *    none of these functions frees them. A table lives until VQ_free_table
+ *  - The table allocates its bucket array with calloc() (a cleared block:
+ *    the compiler makes malloc-and-clear into calloc) and each element with
+ *    malloc(); none of these functions frees them. A table lives until VQ_free_table
  *    (VQ_table.h) releases it, or until the process ends. A removed element
  *    is handed to JX_drop, which may free it. libjxlist does, and since
  *    every element is a malloc() block of its own, removing keys through
@@ -40,7 +41,9 @@
  *
  * Heap exhaustion: VQ_new_table answers null; VQ_set and VQ_add store
  * nothing and leave the table exactly as it was, with errno as malloc left
- * it (ENOMEM). Reading, overwriting and removing never allocate.
+ * it (ENOMEM). A store that succeeds leaves errno as it was, so to tell a
+ * failed store from one that worked, set errno to 0 before the call and
+ * test it after. Reading, overwriting and removing never allocate.
  *
  * Counting, walking and freeing a table: VQ_table.h (header-only).
  *
