@@ -3,6 +3,9 @@
  * vq_gdb_stop, where the test prints the table and an element. Built with
  * debug information and no optimisation:
  *   cc -g -O0 gdb_demo.c $(pkg-config --cflags --libs vqhash jxlist) */
+#define _DEFAULT_SOURCE /* MAP_ANONYMOUS */
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vqhash/VQ_table.h>
 
 /* The test sets its breakpoint here. */
@@ -13,12 +16,16 @@ void vq_gdb_stop(VQ_hash_table table, VQ_hash_element *element) {
 }
 
 /* The second stop: tables the printer must show without trusting them. */
-void vq_gdb_odd(VQ_hash_table bad_key, VQ_hash_table unreadable, VQ_hash_element **plain, VQ_hash_table loop);
-void vq_gdb_odd(VQ_hash_table bad_key, VQ_hash_table unreadable, VQ_hash_element **plain, VQ_hash_table loop) {
+void vq_gdb_odd(VQ_hash_table bad_key, VQ_hash_table unreadable, VQ_hash_element **plain, VQ_hash_table loop,
+                VQ_hash_table many, VQ_hash_table at_page_end);
+void vq_gdb_odd(VQ_hash_table bad_key, VQ_hash_table unreadable, VQ_hash_element **plain, VQ_hash_table loop,
+                VQ_hash_table many, VQ_hash_table at_page_end) {
     (void)bad_key;
     (void)unreadable;
     (void)plain;
     (void)loop;
+    (void)many;
+    (void)at_page_end;
 }
 
 /* At file scope, so that gdb names them plainly whatever the compiler. */
@@ -57,11 +64,34 @@ int main(void) {
      * handle's type, and a chain that loops back on itself. */
     static VQ_hash_element bad = {NULL, NULL, (char *)8, NULL};
     static VQ_hash_element *bad_table[VQ_BUCKET_COUNT];
-    static VQ_hash_element looped = {&looped, NULL, alpha, NULL};
+    /* alpha -> ab -> ba -> back to ab. */
+    static VQ_hash_element looped[3] = {{&looped[1], NULL, alpha, NULL}, {&looped[2], NULL, ab, NULL},
+                                        {&looped[1], NULL, ba, NULL}};
     static VQ_hash_element *loop_table[VQ_BUCKET_COUNT];
     bad_table[5] = &bad;
-    loop_table[6] = &looped;
-    vq_gdb_odd(bad_table, (VQ_hash_table)8, t, loop_table);
+    loop_table[6] = &looped[0];
+    /* A chain of 5000 elements, more than the printers read. */
+    static VQ_hash_element chain[5000];
+    static VQ_hash_element *many_table[VQ_BUCKET_COUNT];
+    for (size_t i = 0; i < sizeof chain / sizeof *chain; ++i) {
+        chain[i] = (VQ_hash_element){i + 1 < sizeof chain / sizeof *chain ? &chain[i + 1] : NULL, NULL, alpha, NULL};
+    }
+    many_table[6] = &chain[0];
+    /* A key whose NUL is the last byte before an unmapped page. */
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    char *pages = mmap(NULL, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED || mprotect(pages + page, page, PROT_NONE) != 0) {
+        return 1;
+    }
+    char *edge = pages + page - 4;
+    edge[0] = 'e', edge[1] = 'n', edge[2] = 'd', edge[3] = '\0';
+    VQ_hash_table edge_table = VQ_new_table();
+    if (edge_table == NULL) {
+        return 1;
+    }
+    VQ_set(edge_table, edge, NULL);
+    vq_gdb_odd(bad_table, (VQ_hash_table)8, t, loop_table, many_table, edge_table);
+    VQ_free_table(edge_table);
     VQ_free_table(t);
     VQ_free_table(one_key);
     VQ_free_table(empty);

@@ -12,28 +12,46 @@ so gdb loads it with the library:
 Keys show as strings, bucket by bucket, each chain from its head, with the
 bucket number in front; bytes outside printable ASCII show as \xNN, and a
 key longer than KEY_BYTES is cut short with "...". `print/r t` shows the
-raw pointer. The printers only read memory, stop at a chain too long to be
-sound, and report memory they cannot read instead of failing.
+raw pointer. The printers only read memory, read at most MAX_ELEMENTS
+elements, mark a chain that loops where it comes back on itself, and report
+memory they cannot read instead of failing.
 """
 import gdb
 import gdb.printing
 
 BUCKETS = 32
-# A table with more elements than this is shown only up to here; gdb's own
-# `set print elements` limit applies too.
-MAX_ELEMENTS = 1 << 20
+# The printers read at most this many elements of a table, a few
+# milliseconds of reading: a table with more is shown up to here and said
+# to have more. gdb's own `set print elements` limit applies too.
+MAX_ELEMENTS = 2048
+
+
+class Loop:
+    """Where a chain loops: the element its walk came back to (or an element
+    of another bucket's chain, which a sound table never shares)."""
+
+    def __init__(self, element):
+        self.element = element
 
 
 def _elements(table):
-    """(bucket, element pointer) for every element, in walk order."""
-    seen = 0
+    """(bucket, element pointer) for every element, in walk order, then
+    (bucket, Loop) where a chain comes back to an element it has passed,
+    which ends that chain, and (None, None) where the cap is reached, which
+    ends the walk. The addresses passed are kept, at most MAX_ELEMENTS of
+    them, so a loop is found at its first repeat and nothing shows twice."""
+    passed = set()
     for b in range(BUCKETS):
         e = table[b]
         while int(e) != 0:
-            yield b, e
-            seen += 1
-            if seen >= MAX_ELEMENTS:
+            if int(e) in passed:
+                yield b, Loop(e)
+                break
+            if len(passed) >= MAX_ELEMENTS:
+                yield None, None
                 return
+            passed.add(int(e))
+            yield b, e
             e = e["JX_next"].cast(e.type)
 
 
@@ -83,18 +101,35 @@ class TablePrinter:
     def to_string(self):
         if int(self.val) == 0:
             return "VQ_hash_table (null)"
+        n, loops, capped = 0, [], False
         try:
-            n = sum(1 for _ in _elements(self._table()))
+            for b, e in _elements(self._table()):
+                if b is None:
+                    capped = True
+                elif isinstance(e, Loop):
+                    loops.append(b)
+                else:
+                    n += 1
         except gdb.MemoryError:
             return "VQ_hash_table at %s (unreadable)" % hex(int(self.val))
-        return "VQ_hash_table with %d key%s" % (n, "" if n == 1 else "s")
+        text = "VQ_hash_table with %s%d key%s" % ("more than " if capped else "", n, "" if n == 1 else "s")
+        if loops:
+            text += ", its chain%s in bucket%s %s looping" % (
+                "s" if len(loops) > 1 else "", "s" if len(loops) > 1 else "",
+                ", ".join(str(b) for b in loops))
+        return text
 
     def children(self):
         if int(self.val) == 0:
             return
         try:
             for b, e in _elements(self._table()):
-                yield "[%d] %s" % (b, _key(e)), e["value"]
+                if b is None:
+                    yield "...", "<more keys than the %d shown>" % MAX_ELEMENTS
+                elif isinstance(e, Loop):
+                    yield "[%d] <loop>" % b, "<the chain comes back to %s>" % hex(int(e.element))
+                else:
+                    yield "[%d] %s" % (b, _key(e)), e["value"]
         except gdb.MemoryError:
             return
 

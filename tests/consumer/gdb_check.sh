@@ -10,13 +10,15 @@ shift
 command -v gdb >/dev/null || { echo "gdb not installed: skipped"; exit 77; }
 gdb -nx -batch -ex 'python print("python ok")' 2>/dev/null | grep -q "python ok" ||
   { echo "gdb has no Python: skipped"; exit 77; }
-out="$(gdb -nx -batch "$@" \
+# Bounded in time: a printer that spins on a looping chain fails here.
+out="$(timeout 60 gdb -nx -batch "$@" \
   -ex 'break vq_gdb_stop' -ex run \
   -ex 'print table' -ex 'print *element' -ex 'print/r table' \
   -ex continue -ex 'print table' -ex continue -ex 'print table' -ex continue -ex 'print table' \
   -ex 'break vq_gdb_odd' -ex continue -ex 'print bad_key' -ex 'print unreadable' -ex 'print plain' \
+  -ex 'print at_page_end' -ex 'print many' -ex 'set print elements unlimited' -ex 'print loop' \
   -ex 'info auto-load python-scripts' "$prog" 2>&1)"
-echo "$out"
+echo "$out" | cut -c1-300
 fail() { echo "gdb_check: $1" >&2; exit 1; }
 # The table: its keys as strings, bucket by bucket, with their values.
 grep -Eq '= VQ_hash_table with 3 keys = \{\[3\] "ba" = 0x[0-9a-f]+ <three>, \[3\] "ab" = 0x[0-9a-f]+ <two>, \[6\] "alpha" = 0x[0-9a-f]+ <one>\}' <<<"$out" ||
@@ -32,8 +34,14 @@ grep -Fq '= VQ_hash_table with 1 key = {[5] <unreadable key at 0x8> = 0x0}' <<<"
   fail "a key that cannot be read is not reported as such"
 grep -Fq '= VQ_hash_table at 0x8 (unreadable)' <<<"$out" || fail "a table that cannot be read is not reported as such"
 grep -Eq '= \(VQ_hash_element \*\*\) 0x[0-9a-f]+$' <<<"$out" || fail "a plain VQ_hash_element ** is not shown as a pointer"
-# The chain that loops is counted up to the printers' cap of 2^20 elements.
-grep -Fq 'loop=VQ_hash_table with 1048576 keys = {...}' <<<"$out" ||
-  fail "a chain that loops is not cut at the element cap"
+grep -Fq '= VQ_hash_table with 1 key = {[23] "end" = 0x0}' <<<"$out" ||
+  fail "a key that ends right before an unmapped page is not shown"
+# A chain that loops, printed with no limit of gdb's own: each element once,
+# then where it loops.
+grep -Eq '= VQ_hash_table with 3 keys, its chain in bucket 6 looping = \{\[6\] "alpha" = 0x0, \[6\] "ab" = 0x0, \[6\] "ba" = 0x0, \[6\] <loop> = <the chain comes back to 0x[0-9a-f]+>\}' <<<"$out" ||
+  fail "a chain that loops is not shown once, with where it loops"
+# A chain longer than the printers read: cut at their cap, and said so.
+grep -Fq '= VQ_hash_table with more than 2048 keys = {' <<<"$out" ||
+  fail "a chain longer than the cap is not cut there"
 grep -Eq 'Yes +.*libvqhash\.so\.[0-9.]+-gdb\.py' <<<"$out" || fail "the printers were not auto-loaded"
 echo "gdb_check: ok"
