@@ -8,7 +8,8 @@
    that exists.
 2. The README's build-tree compile line, run as it stands with its
    build/demo folder replaced by BUILD_DIR, builds the README's example,
-   which then runs.
+   which then runs; and so it does under -Wl,--as-needed with each of GNU
+   ld, gold and lld that is installed, keeping libjxlist.
 """
 import pathlib
 import re
@@ -40,12 +41,19 @@ else:
         command = line.group(0).replace('"$PWD/build/demo"', str(build)).replace("build/demo", str(build))
         args = shlex.split(command)
         args[0] = cc
-        args += ["-o", "example"]
-        done = subprocess.run(args, cwd=work, capture_output=True, text=True)
-        if done.returncode != 0:
-            faults.append(f"README.md: '{line.group(0)}' fails:\n{done.stderr}")
-        elif subprocess.run(["./example"], cwd=work, capture_output=True).returncode != 0:
-            faults.append("README.md: the example built from the build tree does not run")
+        # As it stands, then with --as-needed under each linker here.
+        for linker in [None, "bfd", "gold", "lld"]:
+            extra = [] if linker is None else [f"-fuse-ld={linker}", "-Wl,--as-needed"]
+            probe = subprocess.run([cc, "-x", "c", "-", *extra, "-o", "probe"], cwd=work, input="int main(void){return 0;}",
+                                   capture_output=True, text=True)
+            if probe.returncode != 0:
+                continue  # that linker is not installed
+            how = "as it stands" if linker is None else f"with ld.{linker} and --as-needed"
+            done = subprocess.run([args[0], *extra, *args[1:], "-o", "example"], cwd=work, capture_output=True, text=True)
+            if done.returncode != 0:
+                faults.append(f"README.md: '{line.group(0)}' fails {how}:\n{done.stderr}")
+            elif subprocess.run(["./example"], cwd=work, capture_output=True).returncode != 0:
+                faults.append(f"README.md: the example built from the build tree {how} does not run")
 
 for f in faults:
     print(f"docs_check: {f}", file=sys.stderr)

@@ -3,7 +3,7 @@
 # Builds and runs one consumer against an installed tree.
 #   run.sh MODE PREFIX WORKDIR
 # MODE: pkgconfig, cmake, own, jxlist-alone, static, headers, as-needed,
-# meson, man, docs, examples or gdb.
+# meson, go, man, docs, examples or gdb.
 # Exits 77 (skipped) when a tool that a mode needs is not installed.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
@@ -210,6 +210,16 @@ case "$mode" in
     meson compile -C "$work/meson" >/dev/null
     readelf -d "$work/meson/consumer" | grep -q 'NEEDED.*libjxlist' || { echo "meson: libjxlist dropped" >&2; exit 1; }
     LD_LIBRARY_PATH="$libdir" "$work/meson/consumer" ;;
+  go)
+    # cgo with '#cgo pkg-config: vqhash jxlist' as it stands: every flag of
+    # the .pc files must be one cgo allows.
+    command -v go >/dev/null || { echo "go not installed: skipped"; exit 77; }
+    rm -rf "$work/go"
+    mkdir -p "$work/go"
+    cp "$here/go/main.go" "$work/go/"
+    (cd "$work/go" && GO111MODULE=off GOPATH="$work/go/path" GOCACHE="$work/go/cache" CC="$cc" \
+      go build -o consumer-go main.go)
+    LD_LIBRARY_PATH="$libdir" "$work/go/consumer-go" ;;
   cmake)
     cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$work/cmake" >/dev/null
