@@ -13,27 +13,46 @@
 #   Haswell, with AVX2 turned off by glibc.cpu.hwcaps=-AVX2 (a check that
 #                  asks the processor instead of the C library would pass);
 # then Haswell as it is, where the long-key sum must use AVX2: the check
-# sees what it looks for.
-#   without_avx2.sh QEMU PROGRAM [ARGUMENT...]
+# sees what it looks for, and counts only the instructions inside
+# libvqhash's own code, whose address range PROBE (avx2_probe.c) prints, so
+# that the C library's AVX2 string functions cannot pass for ours.
+#   without_avx2.sh QEMU PROBE PROGRAM [ARGUMENT...]
 set -euo pipefail
-qemu="$1"
-shift
+qemu="$1" probe="$2"
+shift 2
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-run() {  # run NAME YMM_EXPECTED QEMU_ARGUMENTS...
+out="$(mktemp)"
+trap 'rm -f "$log" "$out"' EXIT
+run() {  # run NAME YMM_EXPECTED QEMU_ARGUMENTS...: the tests, then the probe
   local name="$1" want="$2"
   shift 2
   "$qemu" "$@" -d in_asm -D "$log" "${program[@]}" >/dev/null || { echo "fails on $name" >&2; exit 1; }
   local ymm
   ymm="$(grep -E "$avx2" "$log" | grep -cvE ' (vptest|vpermil)' || true)"
-  echo "$name: passed, $ymm translated AVX2 instructions"
+  # The probe, counting only what ran inside libvqhash.
+  "$qemu" "$@" -d in_asm -D "$log" "$probe" >"$out" || { echo "the probe fails on $name" >&2; exit 1; }
+  local range ours
+  range="$(sed -n 's/^libvqhash code: //p' "$out")"
+  [ -n "$range" ] || { echo "the probe printed no code range" >&2; exit 1; }
+  local lo hi at ours=0
+  read -r lo hi <<<"$range"
+  while read -r at _; do
+    at="${at%:}"
+    if ((at >= lo && at < hi)); then ours=$((ours + 1)); fi
+  done < <(grep -E "$avx2" "$log" | grep -vE ' (vptest|vpermil)' || true)
+  echo "$name: passed, $ymm translated AVX2 instructions in the tests, $ours in libvqhash's code"
+  if [ "$want" = some ] && [ "$ours" -eq 0 ]; then
+    echo "no AVX2 instruction of libvqhash's ran on $name: the checks above would see nothing" >&2
+    exit 1
+  fi
   if [ "$want" = none ] && [ "$ymm" -ne 0 ]; then
     grep -E "$avx2" "$log" | grep -m 5 -vE ' (vptest|vpermil)' >&2
     echo "an AVX2 instruction ran on $name" >&2
     exit 1
   fi
-  if [ "$want" = some ] && [ "$ymm" -eq 0 ]; then
-    echo "no AVX2 instruction ran on $name: the checks above would see nothing" >&2
+  if [ "$want" = none ] && [ "$ours" -ne 0 ]; then
+    echo "an AVX2 instruction of libvqhash's ran on $name" >&2
     exit 1
   fi
 }
