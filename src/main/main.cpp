@@ -473,7 +473,10 @@ VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
     if (!same_offset(a, b)) {
         return visit_by_strcmp<Act>(element, data, 0);
     }
-    switch (first_blocks(a, b, &done)) {
+    // The switch's branch for a value outside the three cannot be taken, so
+    // the coverage count leaves this line's branches out (all three cases
+    // are taken by the suite).
+    switch (first_blocks(a, b, &done)) {  // GCOVR_EXCL_BR_LINE
         case Blocks::differ:
             return 0;
         case Blocks::equal:
