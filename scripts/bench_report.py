@@ -3,7 +3,8 @@
 """Turn the benchmark results into the performance page's tables.
 
 usage: bench_report.py [RESULTS.json ...] [--instructions DIR]
-                       [--main-compiler NAME] [--compiler NAME DIR] OUTDIR
+                       [--main-compiler NAME] [--compiler NAME DIR]
+                       [--scale TIMES DIR] OUTDIR
 
 RESULTS.json are Google Benchmark outputs of vqhash_bench (times, heap per
 key); with --instructions, DIR holds a callgrind run of vqhash_instructions
@@ -18,6 +19,8 @@ vqhash's cases with the library built by another compiler. Writes to OUTDIR:
   details.md  every case of every map and key shape, times and counts, and
               the cases whose repetitions scatter;
   headline.md the README's table;
+  scale.md    with --scale (vqhash_scale's output, and a callgrind run of
+              it), the README's figures for 10^3 ... 10^6 keys;
   WORKLOAD-lenL.dat, for gnuplot (first line: n and the maps' names).
 The maps, their order and the sizes are read from the results, as the
 benchmarks registered them.
@@ -53,7 +56,8 @@ TIME_CASES = [("lookup_hit", 8), ("lookup_hit", 4096), ("lookup_miss", 8), ("add
 
 def instructions(folder):
     """{case name: instructions per operation} from a callgrind run."""
-    ops = dict(line.split() for line in open(os.path.join(folder, "ops.txt")) if line.strip())
+    ops = dict(fields for fields in (line.split() for line in open(os.path.join(folder, "ops.txt")))
+               if len(fields) == 2)
     out = {}
     for dump in glob.glob(os.path.join(folder, "out.*")):
         name = total = None
@@ -207,6 +211,65 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
     return out
 
 
+def scale(times_file, counted, small):
+    """The README's scale figures: lookups at 10^3 ... 10^6 keys, the
+    chains' spread, and where a growing map does better. small is the main
+    run's counts (n = 8 ... 4096), for the crossing point."""
+    times, spread = {}, {}
+    for line in open(times_file):
+        f = line.split()
+        if f and f[0] == "time":
+            times[(f[1], int(f[2]))] = float(f[3])
+        elif f and f[0] == "chains":
+            spread[f[1]] = (int(f[2]), int(f[3]), int(f[4]))
+    sizes = sorted({n for (_, n) in times})
+    if not sizes:
+        return ""
+    top, below = sizes[-1], sizes[-2]
+    # Past the last measured size, vqhash's time grows as its chains do:
+    # linearly, at the rate of the last decade measured.
+    guess = times[("vqhash", top)] + (times[("vqhash", top)] - times[("vqhash", below)]) * (10 * top - top) / (top - below)
+    head = "| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + " | 10^%d |" % len(str(top))
+    rows = [head, "|---|" + "---:|" * (len(sizes) + 1)]
+
+    def fmt_ns(ns):
+        return f"{ns / 1000:.1f} µs" if ns >= 1000 else f"{ns:.0f} ns"
+
+    for mp, label in (("vqhash", "vqhash lookup"), ("std::unordered_map", "`std::unordered_map` lookup")):
+        cells = [fmt_ns(times[(mp, n)]) if (mp, n) in times else "—" for n in sizes]
+        last = f"about {fmt_ns(guess)} (extrapolated)" if mp == "vqhash" else "—"
+        rows.append(f"| {label}, time | " + " | ".join(cells) + f" | {last} |")
+        counts = [counted.get(f"scale/{mp}/n:{n}") for n in sizes]
+        rows.append(f"| {label}, instructions | " + " | ".join(cell(c, "{:.0f}") for c in counts) + " | — |")
+    text = "\n".join(rows) + "\n"
+    if "numbered" in spread and "random" in spread:
+        n = spread["random"][0]
+        text += (f"\nAt {n} keys (n/32 = {n // 32}) the chains hold {spread['random'][1]} to {spread['random'][2]} "
+                 f"random keys, and {spread['numbered'][1]} to {spread['numbered'][2]} numbered ones "
+                 f"(`key1`, `key2`, ...): a byte sum spreads such keys unevenly.")
+    # Where std::unordered_map's lookup hit starts to cost fewer instructions.
+    hit = {}
+    for name, per_op in small.items():
+        m = CASE.match(name)
+        if m and m.group(1) == "lookup_hit" and m.group(4) == "len" and m.group(5) == "16":
+            hit[(m.group(2), int(m.group(3)))] = per_op
+    ns = sorted({n for (_, n) in hit})
+    cross = None
+    for lo, hi in zip(ns, ns[1:]):
+        d_lo = hit.get(("vqhash", lo), 0) - hit.get(("std::unordered_map", lo), 0)
+        d_hi = hit.get(("vqhash", hi), 0) - hit.get(("std::unordered_map", hi), 0)
+        if d_lo <= 0 < d_hi:
+            cross = lo + (hi - lo) * (-d_lo) / (d_hi - d_lo)
+            break
+    faster = [n for n in sizes if times.get(("std::unordered_map", n), 1e300) < times.get(("vqhash", n), 0)]
+    if cross is not None:
+        text += (f" From about {cross:.0f} keys on, `std::unordered_map` finds a key in fewer instructions"
+                 + (f", and at {faster[0]} keys it is {times[('vqhash', faster[0])] / times[('std::unordered_map', faster[0])]:.1f}"
+                    f" times faster in time" if faster else "")
+                 + ": past a few hundred keys a map that grows is the better choice.")
+    return text + "\n"
+
+
 def counted_tables(counted):
     """{(workload, shape, len): {(map, n): instructions}} from the counts."""
     tables = defaultdict(dict)
@@ -231,6 +294,11 @@ def main():
     while "--compiler" in args:
         i = args.index("--compiler")
         others[args[i + 1]] = instructions(args[i + 2])
+        del args[i:i + 3]
+    scale_args = None
+    if "--scale" in args:
+        i = args.index("--scale")
+        scale_args = (args[i + 1], instructions(args[i + 2]))
         del args[i:i + 3]
     main_compiler = "main build"
     if "--main-compiler" in args:
@@ -388,6 +456,8 @@ def main():
     open(f"{outdir}/report.md", "w").write(text + "\n")
     if counted:
         open(f"{outdir}/headline.md", "w").write(headline(counted) + "\n")
+    if scale_args:
+        open(f"{outdir}/scale.md", "w").write(scale(scale_args[0], scale_args[1], counted))
 
 
 if __name__ == "__main__":
