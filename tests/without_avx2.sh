@@ -15,8 +15,10 @@
 # then Haswell as it is, where the long-key sum must use AVX2: the check
 # sees what it looks for, and counts only the instructions inside
 # libvqhash's own code, whose address range PROBE (avx2_probe.c) prints, so
-# that the C library's AVX2 string functions cannot pass for ours.
-#   without_avx2.sh QEMU PROBE PROGRAM [ARGUMENT...]
+# that the C library's AVX2 string functions cannot pass for ours. A build
+# with the portable hash has no AVX2 code at all: HASWELL=ours-none says so,
+# and then none of ours may run there either (the C library's may).
+#   [HASWELL=some|ours-none] without_avx2.sh QEMU PROBE PROGRAM [ARGUMENT...]
 set -euo pipefail
 qemu="$1" probe="$2"
 shift 2
@@ -51,7 +53,7 @@ run() {  # run NAME YMM_EXPECTED QEMU_ARGUMENTS...: the tests, then the probe
     echo "an AVX2 instruction ran on $name" >&2
     exit 1
   fi
-  if [ "$want" = none ] && [ "$ours" -ne 0 ]; then
+  if [ "$want" != some ] && [ "$ours" -ne 0 ]; then
     echo "an AVX2 instruction of libvqhash's ran on $name" >&2
     exit 1
   fi
@@ -61,4 +63,4 @@ program=("$@")
 run "Nehalem (no AVX)" none -cpu Nehalem
 run "SandyBridge (AVX, no AVX2)" none -cpu SandyBridge
 run "Haswell with glibc.cpu.hwcaps=-AVX2" none -cpu Haswell -E GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2
-run "Haswell" some -cpu Haswell
+run "Haswell" "${HASWELL:-some}" -cpu Haswell
