@@ -47,9 +47,11 @@ CV_LIMIT = 0.10
 PAGE_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
 PREFIX_MAPS = ["vqhash", "plain-visitors"]
 HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
-# A timed case is shown on the page only when its repetitions agree this
-# well, and for these maps and cases.
-TIME_CV = 0.03
+# A time is shown on the page only where its repetitions agree this well,
+# for these maps and cases.
+TIME_CV = 0.05
+# The key lengths of the page's hash table: the one pass's edges, and long keys.
+HASH_LENGTHS = [0, 16, 64, 65, 256, 1024]
 TIME_MAPS = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
 TIME_CASES = [("lookup_hit", 8), ("lookup_hit", 4096), ("lookup_miss", 8), ("add_remove", 8), ("overwrite", 8)]
 
@@ -121,8 +123,7 @@ def headline(counted):
 def compilers_table(by_compiler):
     """vqhash's counts under each compiler: {compiler: counted}."""
     names = list(by_compiler)
-    out = ["### vqhash by compiler\n",
-           "Instructions, with the library built by each compiler at -O3 (CMake's Release).\n",
+    out = ["### vqhash by compiler (instructions, -O3)",
            "| case | " + " | ".join(names) + " |", "|---|" + "---:|" * len(names)]
     rows = [(f"{w.replace('_', ' ')}, n={n}", [case_count(c, w, "vqhash", n) for c in by_compiler.values()])
             for w, n in COMPILER_CASES]
@@ -147,7 +148,7 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
                     table[(mp if shape == "len" else f"{mp}, prefixed keys", n)] = v
         if not table:
             continue
-        out.append(f"### {work.replace('_', ' ')}: {titles[work]}\n")
+        out.append(f"### {work.replace('_', ' ')}: {titles[work]}")
         out.append("| instructions, 16-byte keys | " + " | ".join(f"n={n}" for n in NS) + " |")
         out.append("|---|" + "---:|" * len(NS))
         for row in PAGE_MAPS + [f"{m}, prefixed keys" for m in PREFIX_MAPS]:
@@ -156,7 +157,7 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
         out.append("")
     maps = [m for m in PAGE_MAPS if reject_cost(counted, m, "random") is not None]
     if maps:
-        out.append("### One more element in a chain\n")
+        out.append("### One more element in a chain")
         out.append("What a lookup pays for each element it rejects, in instructions: misses in a chain of 128 keys "
                    "of one bucket, less misses in a chain of 64, per element.\n")
         out.append("| map | random keys | keys sharing their first bytes |")
@@ -168,10 +169,10 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
     hashed = defaultdict(list)
     for name, per_op in counted.items():
         m = re.match(r"hash/len:(\d+)/align:(\d+)$", name)
-        if m:
+        if m and int(m.group(1)) in HASH_LENGTHS:
             hashed[int(m.group(1))].append(per_op)
     if hashed:
-        out.append("### hash_func by key length\n")
+        out.append("### hash_func by key length")
         out.append("Instructions per call, the caller's loop included, over the 16 offsets of the key's first byte.\n")
         out.append("| key length | fewest | most |")
         out.append("|---:|---:|---:|")
@@ -179,9 +180,9 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
             out.append(f"| {ln} | {min(hashed[ln]):.0f} | {max(hashed[ln]):.0f} |")
         out.append("")
     if memory:
-        out.append("### Heap per stored key\n")
-        out.append("Bytes, from the allocator's statistics, each case in a process of its own; 16-byte keys, "
-                   "which every map here borrows except `vqhash::unique_table`, which copies them.\n")
+        out.append("### Heap per stored key")
+        out.append("Bytes, allocator statistics, a process per case; 16-byte keys, borrowed by all but "
+                   "`vqhash::unique_table`.\n")
         out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " |")
         out.append("|---|" + "---:|" * len(NS))
         for mp in HEAP_MAPS:
@@ -192,21 +193,21 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
         out.extend(compilers_table(by_compiler))
     rows = []
     for work, n in TIME_CASES:
-        names = [f"{work}/{mp}/n:{n}/len:16" for mp in TIME_MAPS]
-        times = [ns_op.get((work, "len", 16), {}).get((mp, n)) for mp in TIME_MAPS]
-        if all(t is not None for t in times) and all(cvs.get(nm, 1) <= TIME_CV for nm in names):
-            rows.append(f"| {work.replace('_', ' ')} | {n} | " + " | ".join(f"{t:.1f}" for t in times) + " |")
-    out.append("### Times\n")
+        cells = []
+        for mp in TIME_MAPS:
+            t = ns_op.get((work, "len", 16), {}).get((mp, n))
+            cells.append(f"{t:.1f}" if t is not None and cvs.get(f"{work}/{mp}/n:{n}/len:16", 1) <= TIME_CV else "—")
+        if any(c != "—" for c in cells):
+            rows.append(f"| {work.replace('_', ' ')} | {n} | " + " | ".join(cells) + " |")
+    out.append("### Times")
+    out.append(f"ns per operation, medians, 16-byte keys; a figure only where its repetitions agree within "
+               f"{TIME_CV:.0%} (coefficient of variation), a dash elsewhere. Every time is in `details.md`.\n")
     if rows:
-        out.append(f"ns per operation, medians of the repetitions, 16-byte keys: only the cases whose repetitions "
-                   f"agree within {TIME_CV:.0%} (coefficient of variation) for all three maps. The rest, and every "
-                   "other time, are in the full report that `scripts/bench` writes beside the counts.\n")
         out.append("| operation | n | " + " | ".join(f"`{m}`" for m in TIME_MAPS) + " |")
         out.append("|---|---:|" + "---:|" * len(TIME_MAPS))
         out.extend(rows)
     else:
-        out.append(f"No timed case's repetitions agreed within {TIME_CV:.0%} in this run; the times are in the full "
-                   "report that `scripts/bench` writes beside the counts.")
+        out.append("No time agreed that well in this run.")
     out.append("")
     return out
 
