@@ -65,8 +65,8 @@ int main(void) {
     static VQ_hash_element bad = {NULL, NULL, (char *)8, NULL};
     static VQ_hash_element *bad_table[VQ_BUCKET_COUNT];
     /* alpha -> ab -> ba -> back to ab. */
-    static VQ_hash_element looped[3] = {{&looped[1], NULL, alpha, NULL}, {&looped[2], NULL, ab, NULL},
-                                        {&looped[1], NULL, ba, NULL}};
+    static VQ_hash_element looped[3] = {
+        {&looped[1], NULL, alpha, NULL}, {&looped[2], NULL, ab, NULL}, {&looped[1], NULL, ba, NULL}};
     static VQ_hash_element *loop_table[VQ_BUCKET_COUNT];
     bad_table[5] = &bad;
     loop_table[6] = &looped[0];
