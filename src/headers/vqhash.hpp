@@ -221,18 +221,20 @@ public:
     // key, whose first copy stays. When the heap is exhausted nothing is
     // stored and nothing leaks. @pre valid(); key is not null.
     void set(const char *key, T *value) noexcept {
-        VQ_hash_element *e = find(key);
+        VQ_hash_element *const *chain = chain_of(key);
+        VQ_hash_element *e = find(*chain, key);
         if (e != nullptr) {
             e->value = table<T>::as_char(value);
             return;
         }
-        store_copy(key, value);
+        store_copy(chain, key, value);
     }
     // Stores value under a copy of key only when key is absent.
     // @pre valid(); key is not null.
     void add(const char *key, T *value) noexcept {
-        if (find(key) == nullptr) {
-            store_copy(key, value);
+        VQ_hash_element *const *chain = chain_of(key);
+        if (find(*chain, key) == nullptr) {
+            store_copy(chain, key, value);
         }
     }
     // The value stored under key, or null (absent, or stored as null).
@@ -241,7 +243,7 @@ public:
     // Removes key and frees its copy; an absent key changes nothing.
     // @pre valid(); key is not null.
     void remove(const char *key) noexcept {
-        VQ_hash_element *e = find(key);
+        VQ_hash_element *e = find(*chain_of(key), key);
         if (e == nullptr) {
             return;
         }
@@ -257,18 +259,20 @@ public:
     bool empty() const noexcept { return view_.empty(); }
 
 private:
-    // The element that holds key, or null: key's chain, walked through the
-    // public layout as VQ_table.h walks it, compared as the table compares
-    // (exact bytes), the first byte first.
-    VQ_hash_element *find(const char *key) const noexcept {
-        VQ_hash_element *e = view_.t_[table<T>::bucket(key)];
+    // The head of key's chain, in the table: the key is hashed once per
+    // operation, and the head read again after VQ_set has linked into it.
+    VQ_hash_element *const *chain_of(const char *key) const noexcept { return &view_.t_[table<T>::bucket(key)]; }
+    // The element of the chain from e that holds key, or null: walked
+    // through the public layout as VQ_table.h walks it, compared as the
+    // table compares (exact bytes), the first byte first.
+    static VQ_hash_element *find(VQ_hash_element *e, const char *key) noexcept {
         while (e != nullptr && (e->key[0] != key[0] || std::strcmp(e->key, key) != 0)) {
             e = static_cast<VQ_hash_element *>(e->JX_next);
         }
         return e;
     }
-    // Stores value under a new copy of key, which is absent.
-    void store_copy(const char *key, T *value) noexcept {
+    // Stores value under a new copy of key, which is absent from chain.
+    void store_copy(VQ_hash_element *const *chain, const char *key, T *value) noexcept {
         const std::size_t size = std::strlen(key) + 1;
         auto *copy = static_cast<char *>(std::malloc(size));
         if (copy == nullptr) {
@@ -279,11 +283,11 @@ private:
         // VQ_set reports nothing: the copy went in only if the element that
         // now holds the key points at it (the table links a new element at
         // its chain's head, so that is looked at first).
-        const VQ_hash_element *head = view_.t_[table<T>::bucket(copy)];
+        VQ_hash_element *head = *chain;
         if (head != nullptr && head->key == copy) {
             return;
         }
-        const VQ_hash_element *e = find(copy);
+        const VQ_hash_element *e = find(head, copy);
         if (e == nullptr || e->key != copy) {
             std::free(copy);  // the element could not be allocated
         }
@@ -293,17 +297,17 @@ private:
         view_.t_ = nullptr;
         return t;
     }
-    // Frees the key copies, then the table (VQ_free_table).
+    // Frees the key copies (VQ_foreach), then the table (VQ_free_table).
     static void destroy(VQ_hash_table t) noexcept {
         if (t == nullptr) {
             return;
         }
-        for (int b = 0; b < VQ_BUCKET_COUNT; ++b) {
-            for (VQ_hash_element *e = t[b]; e != nullptr; e = static_cast<VQ_hash_element *>(e->JX_next)) {
-                std::free(e->key);
-            }
-        }
+        ::VQ_foreach(t, free_key, nullptr);
         ::VQ_free_table(t);
+    }
+    static int free_key(char *key, void *, void *) noexcept {
+        std::free(key);
+        return 0;
     }
 
     table<T> view_;
