@@ -180,6 +180,9 @@ inline unsigned lowest_set_bit(uint64_t w) {
 // 0x80 in each byte of w that is zero, 0 in every other byte. Exact: no
 // carry crosses a byte, so a byte never looks zero because of its neighbours.
 inline uint64_t zero_bytes(uint64_t w) { return ~(((w & kLowBits) + kLowBits) | w | kLowBits); }
+// The low n bits of a word set and the others clear, for n from 0 to 63
+// (a shift by 64, which n = 0 would need, is undefined).
+inline uint64_t low_bits(unsigned n) { return n == 0 ? 0 : ~uint64_t{0} >> (64 - n); }
 // 0x80 in each byte of w that is not zero, 0 in every other byte; exact too.
 inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) | w) & ~kLowBits; }
 
@@ -336,7 +339,7 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     const auto *word = block_at<vq_word>(key, 8);
     // In the first word, the bytes before the key's first byte are made
     // non-zero for the NUL search and zero for the sum.
-    const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
+    const uint64_t before = low_bits(8 * offset);
     uint64_t w = load_word(word);
     uint64_t nul = zero_bytes(w | before);
     w &= ~before;
@@ -348,7 +351,7 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     }
     // The word with the NUL: only the bytes before it are added.
     const unsigned until = lowest_set_bit(nul) - 7u;  // bit index of the NUL byte
-    sum += word_sum(until == 0 ? 0 : w & (~uint64_t{0} >> (64 - until)));
+    sum += word_sum(w & low_bits(until));
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
 
@@ -425,7 +428,7 @@ VQ_KEY_READS inline Blocks first_blocks(const char *a, const char *b, size_t *do
     const auto *pb = block_at<vq_word>(b, kCompareBlock);
     // In the first word, the bytes before the keys are set alike in both:
     // equal, and not NUL.
-    const uint64_t before = offset == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * offset);
+    const uint64_t before = low_bits(8 * offset);
     uint64_t x = load_word(pa) | before;
     uint64_t y = load_word(pb) | before;
     uint64_t differ = nonzero_bytes(x ^ y);
