@@ -136,13 +136,14 @@ def compilers_table(by_compiler):
     return out
 
 
-def page(counted, ns_op, cvs, memory, NS, by_compiler):
-    """The performance page's tables, as lines."""
+def page(counted, ir_op, ns_op, cvs, memory, NS, by_compiler):
+    """The performance page's tables, as lines. ir_op and ns_op are main()'s
+    tables of counts and times by workload and key shape."""
     out = []
     titles = dict(WORKLOADS)
     for work, _ in WORKLOADS:
         table = {}
-        for (w, shape, ln), cases in counted_tables(counted).items():
+        for (w, shape, ln), cases in ir_op.items():
             if w == work and ln == 16:
                 for (mp, n), v in cases.items():
                     table[(mp if shape == "len" else f"{mp}, prefixed keys", n)] = v
@@ -212,10 +213,11 @@ def page(counted, ns_op, cvs, memory, NS, by_compiler):
     return out
 
 
-def scale(times_file, counted, small):
+def scale(times_file, counted, hit):
     """The README's scale figures: lookups at 10^3 ... 10^6 keys, the
-    chains' spread, and where a growing map does better. small is the main
-    run's counts (n = 8 ... 4096), for the crossing point."""
+    chains' spread, and where a growing map does better. counted is the
+    scale run's counts; hit the main run's lookup hits of 16-byte keys,
+    {(map, n): instructions} at n = 8 ... 4096, for the crossing point."""
     times, spread = {}, {}
     for line in open(times_file):
         f = line.split()
@@ -249,11 +251,6 @@ def scale(times_file, counted, small):
                  f"random keys, and {spread['numbered'][1]} to {spread['numbered'][2]} numbered ones "
                  f"(`key1`, `key2`, ...): a byte sum spreads such keys unevenly.")
     # Where std::unordered_map's lookup hit starts to cost fewer instructions.
-    hit = {}
-    for name, per_op in small.items():
-        m = CASE.match(name)
-        if m and m.group(1) == "lookup_hit" and m.group(4) == "len" and m.group(5) == "16":
-            hit[(m.group(2), int(m.group(3)))] = per_op
     ns = sorted({n for (_, n) in hit})
     cross = None
     for lo, hi in zip(ns, ns[1:]):
@@ -269,16 +266,6 @@ def scale(times_file, counted, small):
                     f" times faster in time" if faster else "")
                  + ": past a few hundred keys a map that grows is the better choice.")
     return text + "\n"
-
-
-def counted_tables(counted):
-    """{(workload, shape, len): {(map, n): instructions}} from the counts."""
-    tables = defaultdict(dict)
-    for name, per_op in counted.items():
-        m = CASE.match(name)
-        if m:
-            tables[(m.group(1), m.group(4), int(m.group(5)))][(m.group(2), int(m.group(3)))] = per_op
-    return tables
 
 
 def main():
@@ -452,13 +439,14 @@ def main():
     if counted and others:
         out.extend(compilers_table({main_compiler: counted, **others}))
     open(f"{outdir}/details.md", "w").write("\n".join(out) + "\n")
-    text = "\n".join(page(counted, ns_op, cvs, memory, NS, {main_compiler: counted, **others}))
+    text = "\n".join(page(counted, ir_op, ns_op, cvs, memory, NS, {main_compiler: counted, **others}))
     print(text)
     open(f"{outdir}/report.md", "w").write(text + "\n")
     if counted:
         open(f"{outdir}/headline.md", "w").write(headline(counted) + "\n")
     if scale_args:
-        open(f"{outdir}/scale.md", "w").write(scale(scale_args[0], scale_args[1], counted))
+        open(f"{outdir}/scale.md", "w").write(scale(scale_args[0], scale_args[1],
+                                                           ir_op.get(("lookup_hit", "len", 16), {})))
 
 
 if __name__ == "__main__":
