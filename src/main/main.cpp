@@ -553,10 +553,9 @@ inline void *get_in(VQ_hash_element *head, char *key) {
 // VQ_set's work once the key's bucket is known; VQ_add comes here too,
 // without hashing the key again.
 inline void store_in_bucket(VQ_hash_element **slot, char *key, char *value) {
-    VQ_hash_element *head = *slot;
-    if (head != nullptr) {
+    if (*slot != nullptr) {
         iterator_data data = {0, key, value};
-        JX_iterate(head, &data, vq_local_set);
+        JX_iterate(*slot, &data, vq_local_set);
         if (data.exists != 0) {
             return;
         }
@@ -567,7 +566,10 @@ inline void store_in_bucket(VQ_hash_element **slot, char *key, char *value) {
     if (element == nullptr) {
         return;
     }
-    // New elements join at the head of the chain: constant time.
+    // New elements join at the head of the chain: constant time. The head is
+    // read again only now: neither the walk nor the allocation changes it,
+    // and nothing is kept in a register across those calls for it.
+    VQ_hash_element *head = *slot;
     if (head != nullptr) {
         element->JX_next = head;
         head->JX_prev = element;
@@ -576,10 +578,11 @@ inline void store_in_bucket(VQ_hash_element **slot, char *key, char *value) {
 }
 
 inline void add_in(VQ_hash_element **slot, char *key, char *value) {
-    VQ_hash_element *head = *slot;
     iterator_data data = {0, key, nullptr};
-    JX_iterate(head, &data, vq_local_seek);
-    if (head != nullptr && data.exists != 0) {
+    JX_iterate(*slot, &data, vq_local_seek);
+    // A null head visits nothing, so `exists` is then still 0: the record
+    // alone says whether the key is present.
+    if (data.exists != 0) {
         return;
     }
     // Absent: stored exactly as VQ_set stores it, walk with `set` included.
