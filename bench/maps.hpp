@@ -58,7 +58,10 @@ struct VqhashOwner {
 // The same design through the same list library, written plainly: the
 // same 32 buckets, hash_func, libjxlist's walk and drop, and visitors that
 // call strcmp on every element they are handed. What vqhash's own visitors
-// must not cost more than, whatever the keys.
+// must not cost more than, whatever the keys. Its operations are kept out of
+// the benchmark's loops (VQ_BENCH_CALL), as a library's are: a table of this
+// design is a library, and vqhash pays for that call on every operation.
+#define VQ_BENCH_CALL __attribute__((noinline))
 struct Plain {
     static constexpr const char *name = "plain-visitors";
     static constexpr bool can_remove = true;
@@ -103,21 +106,21 @@ struct Plain {
         if (*slot != nullptr) (*slot)->JX_prev = e;
         *slot = e;
     }
-    void add(char *k, void *v) {
+    VQ_BENCH_CALL void add(char *k, void *v) {
         VQ_hash_element **slot = &t[hash_func(k)];
         iterator_data d = {0, k, nullptr};
         JX_iterate(*slot, &d, seek);
         if (*slot == nullptr || !d.exists) store(slot, k, v);
     }
-    void set(char *k, void *v) { store(&t[hash_func(k)], k, v); }
-    void *get(char *k) {
+    VQ_BENCH_CALL void set(char *k, void *v) { store(&t[hash_func(k)], k, v); }
+    VQ_BENCH_CALL void *get(char *k) {
         VQ_hash_element *head = t[hash_func(k)];
         if (head == nullptr) return nullptr;
         iterator_data d = {0, k, nullptr};
         JX_iterate(head, &d, seek);
         return d.value;
     }
-    void del(char *k) {
+    VQ_BENCH_CALL void del(char *k) {
         VQ_hash_element **slot = &t[hash_func(k)];
         VQ_hash_element *head = *slot;
         char *head_key = head != nullptr ? head->key : nullptr;
