@@ -123,6 +123,7 @@ void register_maps(bench::map_list<Maps...>) {
 }
 
 int main(int argc, char **argv) {
+    bench::make_all_keys();
     register_maps(bench::AllMaps{});
     for (size_t len : {16, 1024}) {
         benchmark::RegisterBenchmark(("hash/hash_func/len:" + std::to_string(len)).c_str(), hash, len, false);

@@ -19,9 +19,12 @@
 //  - reject/MAP/KIND: what one more element in a chain costs a lookup that
 //    rejects it: misses in a chain of 128 keys of one bucket, less misses in
 //    a chain of 64, per element.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -35,41 +38,94 @@ namespace {
 
 constexpr int kPasses = 3;
 
-volatile uintptr_t g_sink;
-const char *g_filter =
-    "";  // only cases whose name contains this run  // what the lookups answer, so they are not optimised away
+volatile uintptr_t g_sink;  // what the lookups answer, so they are not optimised away
+const char *g_filter = "";  // only cases whose name contains this run
 
+bool wanted(const char *name) { return std::strstr(name, g_filter) != nullptr; }
+
+// Runs one case, set-up included, in a child process of its own, so that
+// every case starts from the same heap: the one main() leaves once the key
+// sets are made (from then on, the parent allocates nothing; the case names
+// are made in buffers). In one process, each case would find the free
+// chunks that the cases before it left, and a map's elements could come
+// from chunks of another size, whose frees then miss the allocator's
+// per-size caches on every pass: a cost of the order the cases ran in and of
+// the lengths of their names, not of the map.
 template <class F>
-void measure(const std::string &name, F &&pass) {
-    if (name.find(g_filter) == std::string::npos) return;
+void in_child(const char *name, F &&run) {
+    if (!wanted(name)) return;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        run();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: the case's process failed\n", name);
+        std::exit(1);
+    }
+}
+
+// Counts kPasses passes of a case, after one untimed pass. The cases that
+// allocate nothing while counted (rejects, hashes) run in the main process.
+template <class F>
+void measure(const char *name, F &&pass) {
+    if (!wanted(name)) return;
     pass();
     size_t ops = 0;
     CALLGRIND_ZERO_STATS;
     CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < kPasses; ++i) ops += pass();
     CALLGRIND_STOP_INSTRUMENTATION;
-    CALLGRIND_DUMP_STATS_AT(name.c_str());
-    std::printf("%s %zu\n", name.c_str(), ops);
+    CALLGRIND_DUMP_STATS_AT(name);
+    std::printf("%s %zu\n", name, ops);
 }
 
 auto sink = [](void *v) { g_sink = g_sink + reinterpret_cast<uintptr_t>(v); };
+
+template <class Map>
+std::unique_ptr<Map> filled(size_t n, const bench::KeySet &ks) {
+    auto m = bench::make<Map>(n);
+    bench::fill(*m, ks);
+    return m;
+}
 
 template <class Map>
 void workloads() {
     for (bench::KeyShape shape : bench::kKeyShapes) {
         for (size_t n : bench::kSizes) {
             const bench::KeySet &ks = bench::keys(n, shape);
-            auto name = [&](const char *work) { return bench::case_name(work, Map::name, n, shape); };
-            auto full = bench::make<Map>(n);
-            bench::fill(*full, ks);
-            measure(name("lookup_hit"), [&] { return bench::lookup_pass(*full, ks, true, sink); });
-            measure(name("lookup_miss"), [&] { return bench::lookup_pass(*full, ks, false, sink); });
+            // Each case makes its map in its own process: full for the
+            // lookups and overwrites, empty for add_remove.
+            const bench::CaseName hit = bench::case_name_text("lookup_hit", Map::name, n, shape);
+            in_child(hit.text, [&] {
+                auto m = filled<Map>(n, ks);
+                measure(hit.text, [&] { return bench::lookup_pass(*m, ks, true, sink); });
+            });
+            const bench::CaseName miss = bench::case_name_text("lookup_miss", Map::name, n, shape);
+            in_child(miss.text, [&] {
+                auto m = filled<Map>(n, ks);
+                measure(miss.text, [&] { return bench::lookup_pass(*m, ks, false, sink); });
+            });
+            const bench::CaseName add_remove = bench::case_name_text("add_remove", Map::name, n, shape);
             if (Map::can_remove) {
-                auto empty = bench::make<Map>(n);
-                measure(name("add_remove"), [&] { return bench::add_remove_pass(*empty, ks); });
+                in_child(add_remove.text, [&] {
+                    auto m = bench::make<Map>(n);
+                    measure(add_remove.text, [&] { return bench::add_remove_pass(*m, ks); });
+                });
             }
-            size_t round = 0;
-            measure(name("overwrite"), [&] { return bench::overwrite_pass(*full, ks, round++); });
+            const bench::CaseName overwrite = bench::case_name_text("overwrite", Map::name, n, shape);
+            in_child(overwrite.text, [&] {
+                auto m = filled<Map>(n, ks);
+                size_t round = 0;
+                measure(overwrite.text, [&] { return bench::overwrite_pass(*m, ks, round++); });
+            });
         }
     }
 }
@@ -106,7 +162,7 @@ void reject() {
             const OneBucket &b = one_bucket(kind, chain);
             auto m = bench::make<Map>(chain);
             for (auto &k : b.stored) m->add(const_cast<char *>(k.data()), const_cast<char *>(k.data()));
-            measure(base + "/chain:" + std::to_string(chain), [&] {
+            measure((base + "/chain:" + std::to_string(chain)).c_str(), [&] {
                 for (auto &k : b.absent) sink(m->get(const_cast<char *>(k.data())));
                 return b.absent.size();
             });
@@ -121,7 +177,7 @@ void hashes() {
             char *key = buf.data() + (64 - reinterpret_cast<uintptr_t>(buf.data()) % 64) + align;
             memset(key, 'q', len);
             key[len] = '\0';
-            measure("hash/len:" + std::to_string(len) + "/align:" + std::to_string(align), [&] {
+            measure(("hash/len:" + std::to_string(len) + "/align:" + std::to_string(align)).c_str(), [&] {
                 for (int i = 0; i < 64; ++i) g_sink = g_sink + static_cast<uintptr_t>(hash_func(key));
                 return size_t{64};
             });
@@ -148,6 +204,7 @@ void all(bench::map_list<Maps...>) {
 
 int main(int argc, char **argv) {
     if (argc > 1) g_filter = argv[1];
+    bench::make_all_keys();
     all(bench::AllMaps{});
     reject<bench::Vqhash>();
     reject<bench::Plain>();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -33,9 +34,17 @@ struct KeyShape {
 constexpr KeyShape kKeyShapes[] = {{Kind::random, 16}, {Kind::random, 256}, {Kind::prefix, 16}};
 constexpr size_t kSizes[] = {8, 32, 256, 4096};
 
+// A case's name, in a buffer of its own: making it allocates nothing.
+struct CaseName {
+    char text[128];
+};
+inline CaseName case_name_text(const char *work, const char *map, size_t n, KeyShape s) {
+    CaseName c{};
+    std::snprintf(c.text, sizeof c.text, "%s/%s/n:%zu/%s:%zu", work, map, n, kind_name(s.kind), s.len);
+    return c;
+}
 inline std::string case_name(const char *work, const char *map, size_t n, KeyShape s) {
-    return std::string(work) + "/" + map + "/n:" + std::to_string(n) + "/" + kind_name(s.kind) + ":" +
-           std::to_string(s.len);
+    return case_name_text(work, map, n, s).text;
 }
 
 // n distinct keys of one shape, each in a buffer of its own; the probes are
@@ -88,6 +97,18 @@ inline const KeySet &keys(size_t n, KeyShape shape) {
         ks.absent_p.push_back(ks.absent[i].data());
     }
     return ks;
+}
+
+// Every key set of the workloads, made before any map runs. Making a set
+// allocates and frees a good deal (the buffers, and the texts it checks for
+// repeats); done on first use, inside the first map's cases, that churn
+// would leave the first map a different heap from the others, and its
+// elements would come from other chunks: a difference of the heap's
+// history, not of the map.
+inline void make_all_keys() {
+    for (KeyShape shape : kKeyShapes) {
+        for (size_t n : kSizes) keys(n, shape);
+    }
 }
 
 template <class Map>
