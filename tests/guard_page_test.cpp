@@ -84,14 +84,23 @@ void expect_found_by_text(char *key, char *probe, char *other) {
     free(t);
 }
 
-constexpr size_t kLongest = 80;  // past the compare's and the short hash pass's blocks
+// Every length up to 80, past the compare's and the short hash pass's
+// blocks; then the lengths whose rest, after the short pass, is summed in
+// 128-byte AVX2 rounds (where the processor has them) and ends in a partial
+// block at every offset.
+std::vector<size_t> key_lengths() {
+    std::vector<size_t> lengths;
+    for (size_t len = 0; len <= 80; ++len) lengths.push_back(len);
+    for (size_t len = 64 + 256; len <= 64 + 256 + 48; ++len) lengths.push_back(len);
+    return lengths;
+}
 
 // Keys whose NUL is the last byte before an unmapped page: one length for
 // each offset of the first byte, and more, in two guarded pages (the same
 // offsets: the block-by-block comparison) and on the heap.
 TEST(GuardPage, KeysEndingRightBeforeAnUnmappedPage) {
     GuardedPage one, two, three;
-    for (size_t len = 0; len <= kLongest; ++len) {
+    for (size_t len : key_lengths()) {
         const std::string text = key_text(len, 'x');
         std::string heap_copy = text;
         char *key = one.at_end(text);
@@ -104,11 +113,11 @@ TEST(GuardPage, KeysEndingRightBeforeAnUnmappedPage) {
 }
 
 // Keys whose first byte is right after an unmapped page, at every offset
-// within a block, of every length up to kLongest.
+// within a block, of every length that key_lengths() names.
 TEST(GuardPage, KeysStartingRightAfterAnUnmappedPage) {
     GuardedPage one, two, three;
     for (size_t offset = 0; offset < 16; ++offset) {
-        for (size_t len = 0; len <= kLongest; ++len) {
+        for (size_t len : key_lengths()) {
             const std::string text = key_text(len, 'x');
             std::string heap_copy = text;
             char *key = one.at_start(offset, text);

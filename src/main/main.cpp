@@ -193,7 +193,8 @@ inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) 
 // The SIMD path: short keys take one pass, 16 bytes at a time, with aligned
 // loads. Past the first few blocks, the rest of a long key is measured with
 // the C library's strlen and summed over exactly its bytes, 64 bytes at a
-// time, or 128 with AVX2 where the processor has it.
+// time, or 128 with AVX2 where the processor has it; the last few bytes come
+// from the aligned block that holds them and the NUL.
 
 // Lanes [from, 16) set; from is 0 to 16.
 inline __m128i lanes_from(unsigned from) {
@@ -210,23 +211,27 @@ inline unsigned lane_total(__m128i acc) {
     return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
 }
 
-// The byte sum of exactly p[0, len).
-inline unsigned exact_sum(const unsigned char *p, size_t len) {
+// The byte sum of exactly p[0, len), where p is 16-aligned and p[len] is
+// the key's NUL. The last bytes, fewer than 16, are taken from the aligned
+// block that holds them and the NUL, with the lanes from the NUL on masked
+// out: one block, where adding them one at a time would cost up to 45
+// instructions.
+VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
     __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     size_t i = 0;
     for (; i + 64 <= len; i += 64) {
         for (size_t j = 0; j < 4; ++j) {
-            acc[j] = _mm_add_epi8(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16 * j)));
+            acc[j] = _mm_add_epi8(acc[j], _mm_load_si128(reinterpret_cast<const __m128i *>(p + i + 16 * j)));
         }
     }
     for (; i + 16 <= len; i += 16) {
-        acc[0] = _mm_add_epi8(acc[0], _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        acc[0] = _mm_add_epi8(acc[0], _mm_load_si128(reinterpret_cast<const __m128i *>(p + i)));
     }
-    unsigned sum = lane_total(_mm_add_epi8(_mm_add_epi8(acc[0], acc[1]), _mm_add_epi8(acc[2], acc[3])));
-    for (; i < len; ++i) {
-        sum += p[i];
+    if (i < len) {
+        const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i *>(p + i));
+        acc[0] = _mm_add_epi8(acc[0], _mm_and_si128(last, lanes_until(static_cast<unsigned>(len - i))));
     }
-    return sum;
+    return lane_total(_mm_add_epi8(_mm_add_epi8(acc[0], acc[1]), _mm_add_epi8(acc[2], acc[3])));
 }
 
 // The same with 32-byte AVX2 loads, for long runs on processors that have
