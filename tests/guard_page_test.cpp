@@ -84,14 +84,13 @@ void expect_found_by_text(char *key, char *probe, char *other) {
     free(t);
 }
 
-// Every length up to 80, past the compare's and the short hash pass's
-// blocks; then the lengths whose rest, after the short pass, is summed in
-// 128-byte AVX2 rounds (where the processor has them) and ends in a partial
-// block at every offset.
+// Every length up to 400: the compare's blocks, the short hash pass's, the
+// long-key pass (32-byte blocks with AVX2, where the processor has it) with
+// its NUL at every offset of a block, and past it the rest that is measured
+// and summed, ending in a partial block at every offset.
 std::vector<size_t> key_lengths() {
     std::vector<size_t> lengths;
-    for (size_t len = 0; len <= 80; ++len) lengths.push_back(len);
-    for (size_t len = 64 + 256; len <= 64 + 256 + 48; ++len) lengths.push_back(len);
+    for (size_t len = 0; len <= 400; ++len) lengths.push_back(len);
     return lengths;
 }
 

@@ -18,9 +18,22 @@
 
 int vq_cpu_has_avx2(void) __attribute__((visibility("hidden")));
 
+/*
+ * The answer never changes within a process, so it is asked of the C
+ * library once and kept: a relaxed atomic int, so that threads that hash at
+ * once may each ask and store the same answer without a data race. -1 is
+ * "not asked yet"; no constructor runs for it, and no lock or libatomic is
+ * needed for an int.
+ */
 int vq_cpu_has_avx2(void) {
 #ifdef CPU_FEATURE_ACTIVE
-    return CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0;
+    static int known = -1;
+    int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
+    if (has < 0) {
+        has = CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0;
+        __atomic_store_n(&known, has, __ATOMIC_RELAXED);
+    }
+    return has;
 #else
     return 0;
 #endif

@@ -85,6 +85,12 @@
 #endif
 // Kept out of its callers: the rare paths, so that the common ones stay lean.
 #define VQ_OUT_OF_LINE __attribute__((noinline))
+// Out of line, and reading whole blocks around a key as VQ_KEY_READS says.
+#ifdef VQ_NO_SANITIZE_READS
+#define VQ_KEY_READS_OUT_OF_LINE VQ_OUT_OF_LINE VQ_NO_SANITIZE_READS
+#else
+#define VQ_KEY_READS_OUT_OF_LINE VQ_OUT_OF_LINE
+#endif
 
 extern "C" {
 
@@ -217,47 +223,40 @@ inline unsigned lane_total(__m128i acc) {
 // out: one block, where adding them one at a time would cost up to 45
 // instructions.
 VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
-    __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    __m128i acc = _mm_setzero_si128();
     size_t i = 0;
+    // Four blocks a round, added in pairs before the running sum: fewer
+    // instructions than four running sums, and as little waiting on each.
     for (; i + 64 <= len; i += 64) {
-        for (size_t j = 0; j < 4; ++j) {
-            acc[j] = _mm_add_epi8(acc[j], _mm_load_si128(reinterpret_cast<const __m128i *>(p + i + 16 * j)));
-        }
+        const auto *q = reinterpret_cast<const __m128i *>(p + i);
+        const __m128i pair0 = _mm_add_epi8(_mm_load_si128(q), _mm_load_si128(q + 1));
+        const __m128i pair1 = _mm_add_epi8(_mm_load_si128(q + 2), _mm_load_si128(q + 3));
+        acc = _mm_add_epi8(acc, _mm_add_epi8(pair0, pair1));
     }
     for (; i + 16 <= len; i += 16) {
-        acc[0] = _mm_add_epi8(acc[0], _mm_load_si128(reinterpret_cast<const __m128i *>(p + i)));
+        acc = _mm_add_epi8(acc, _mm_load_si128(reinterpret_cast<const __m128i *>(p + i)));
     }
     if (i < len) {
         const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i *>(p + i));
-        acc[0] = _mm_add_epi8(acc[0], _mm_and_si128(last, lanes_until(static_cast<unsigned>(len - i))));
+        acc = _mm_add_epi8(acc, _mm_and_si128(last, lanes_until(static_cast<unsigned>(len - i))));
     }
-    return lane_total(_mm_add_epi8(_mm_add_epi8(acc[0], acc[1]), _mm_add_epi8(acc[2], acc[3])));
+    return lane_total(acc);
 }
 
 // The same with 32-byte AVX2 loads, for long runs on processors that have
 // AVX2. Compiled for AVX2 alone, and reached only when vq_cpu_has_avx2()
 // says the C library found AVX2 on this processor and uses it.
 __attribute__((target("avx2"))) unsigned exact_sum_avx2(const unsigned char *p, size_t len) {
-    __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    __m256i acc = _mm256_setzero_si256();
     size_t i = 0;
     for (; i + 128 <= len; i += 128) {
-        for (size_t j = 0; j < 4; ++j) {
-            acc[j] = _mm256_add_epi8(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 32 * j)));
-        }
+        const auto *q = reinterpret_cast<const __m256i *>(p + i);
+        const __m256i pair0 = _mm256_add_epi8(_mm256_loadu_si256(q), _mm256_loadu_si256(q + 1));
+        const __m256i pair1 = _mm256_add_epi8(_mm256_loadu_si256(q + 2), _mm256_loadu_si256(q + 3));
+        acc = _mm256_add_epi8(acc, _mm256_add_epi8(pair0, pair1));
     }
-    __m256i all = _mm256_add_epi8(_mm256_add_epi8(acc[0], acc[1]), _mm256_add_epi8(acc[2], acc[3]));
-    __m128i half = _mm_add_epi8(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+    const __m128i half = _mm_add_epi8(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
     return lane_total(half) + exact_sum(p + i, len - i);
-}
-
-// Runs shorter than this are not worth the check.
-constexpr size_t kWideRun = 256;
-
-inline unsigned long_run_sum(const unsigned char *p, size_t len) {
-    if (len >= kWideRun && vq_cpu_has_avx2() != 0) {
-        return exact_sum_avx2(p, len);
-    }
-    return exact_sum(p, len);
 }
 
 // The one pass covers this many aligned blocks: every key of up to 64
@@ -292,13 +291,87 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     return lane_total(acc) & (VQ_BUCKET_COUNT - 1u);
 }
 
+// Masks for 32-byte blocks, from a sliding window as for 16-byte ones.
+alignas(32) constexpr unsigned char kWideLaneWindow[96] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+};
+
+// Lanes [0, until) of a 32-byte block set; until is 0 to 32.
+__attribute__((target("avx2"))) inline __m256i wide_lanes_until(unsigned until) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kWideLaneWindow + 64 - until));
+}
+__attribute__((target("avx2"))) inline unsigned wide_nul_lanes(__m256i v) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+}
+__attribute__((target("avx2"))) inline unsigned wide_total(__m256i acc) {
+    return lane_total(_mm_add_epi8(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
+}
+
+// With AVX2, the rest of a long key is read in one pass of aligned 32-byte
+// blocks, up to kWidePassBlocks of them: 256 bytes past the short pass, so
+// keys of up to about 320 bytes end there. What is left of a
+// longer key is measured with strlen and summed 128 bytes at a time, which
+// costs some forty-five instructions to set up but two fewer a block: the
+// wide pass saves that setup on keys that end within it, and costs longer
+// keys about two instructions for each block that it read.
+constexpr int kWidePassBlocks = 8;
+
+// What is left of a key past the wide pass: its sum, plus `before`. Out of
+// line and reached by a jump, so that the pass keeps nothing for it.
+__attribute__((target("avx2"))) VQ_OUT_OF_LINE unsigned wide_pass_rest(const unsigned char *left, unsigned before) {
+    return before + exact_sum_avx2(left, strlen(reinterpret_cast<const char *>(left)));
+}
+
+// One block of the wide pass, v, whose NUL lanes are nul: false if it holds
+// the NUL; otherwise it is added and the next block is read, which holds a
+// byte of the key, since this one holds no NUL.
+__attribute__((target("avx2"))) VQ_KEY_READS inline bool wide_step(const __m256i *&block, __m256i &v, unsigned &nul,
+                                                                   __m256i &acc) {
+    if (nul != 0) {
+        return false;
+    }
+    acc = _mm256_add_epi8(acc, v);
+    v = _mm256_load_si256(++block);
+    nul = wide_nul_lanes(v);
+    return true;
+}
+
+// The sum of the rest of a long key with AVX2. rest is the one pass's last
+// block, 16-aligned, and holds no NUL; the 32-byte block that holds it may
+// start 16 bytes before it, on bytes of the key that the one pass summed,
+// which are left out.
+__attribute__((target("avx2"))) VQ_KEY_READS_OUT_OF_LINE unsigned wide_pass(const unsigned char *rest) {
+    const unsigned skip = offset_in_block(reinterpret_cast<const char *>(rest), 32);
+    const auto *block = block_at<__m256i>(reinterpret_cast<const char *>(rest), 32);
+    __m256i v = _mm256_load_si256(block);
+    unsigned nul = wide_nul_lanes(v);  // the lanes before rest hold none
+    v = _mm256_andnot_si256(wide_lanes_until(skip), v);
+    __m256i acc = _mm256_setzero_si256();
+    for (int n = 0; n < kWidePassBlocks; ++n) {
+        if (!wide_step(block, v, nul, acc)) {
+            // The block with the NUL: only the lanes before it are added.
+            acc =
+                _mm256_add_epi8(acc, _mm256_and_si256(v, wide_lanes_until(static_cast<unsigned>(__builtin_ctz(nul)))));
+            return wide_total(acc);
+        }
+    }
+    return wide_pass_rest(reinterpret_cast<const unsigned char *>(block), wide_total(acc));
+}
+
 // The rest of a long key, out of line so that no operation keeps registers
-// for it on the short path: strlen, then an exact sum of the rest, which
-// starts at the last block of the one pass. partial is short_pass's answer:
-// kLongKey and the sum of the blocks before.
+// for it on the short path. It starts at the last block of the one pass,
+// which holds no NUL; partial is short_pass's answer: kLongKey and the sum
+// of the blocks before. Without AVX2: strlen, then an exact sum.
 VQ_OUT_OF_LINE unsigned long_key_bucket(const char *key, unsigned partial) {
     const auto *rest = block_at<unsigned char>(key, 16, kOnePassBlocks - 1);
-    return (partial + long_run_sum(rest, strlen(reinterpret_cast<const char *>(rest)))) & (VQ_BUCKET_COUNT - 1u);
+    const unsigned sum =
+        vq_cpu_has_avx2() != 0 ? wide_pass(rest) : exact_sum(rest, strlen(reinterpret_cast<const char *>(rest)));
+    return (partial + sum) & (VQ_BUCKET_COUNT - 1u);
 }
 
 #elif defined(VQ_HASH_NEON)
