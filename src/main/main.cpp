@@ -144,10 +144,18 @@ inline bool is_long(unsigned b) { return __builtin_expect(static_cast<long>(b & 
 
 #if defined(VQ_HASH_X86) || defined(VQ_HASH_NEON)
 
-// Masks for 16-byte blocks, loaded from a sliding window.
-alignas(16) constexpr unsigned char kLaneWindow[48] = {
+// Masks for 16- and 32-byte blocks, loaded from one sliding window: 32 zero
+// bytes, 32 of 0xff, 32 zero bytes. A block read at kOnesStart - from has
+// its lanes [from, end) set; one read at kOnesEnd - until, its lanes
+// [0, until), whatever its size.
+constexpr unsigned kOnesStart = 32;
+constexpr unsigned kOnesEnd = 64;
+alignas(32) constexpr unsigned char kLaneWindow[96] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
 };
 
@@ -197,18 +205,19 @@ inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) 
 #if defined(VQ_HASH_X86)
 
 // The SIMD path: short keys take one pass, 16 bytes at a time, with aligned
-// loads. Past the first few blocks, the rest of a long key is measured with
-// the C library's strlen and summed over exactly its bytes, 64 bytes at a
-// time, or 128 with AVX2 where the processor has it; the last few bytes come
-// from the aligned block that holds them and the NUL.
+// loads. Past the first few blocks, a long key goes on with AVX2 in 32-byte
+// blocks where the processor has it (wide_pass); the rest, without AVX2 or
+// past that pass, is measured with the C library's strlen and summed over
+// exactly its bytes, 64 bytes at a time, or 128 with AVX2; the last few
+// bytes come from the aligned block that holds them and the NUL.
 
 // Lanes [from, 16) set; from is 0 to 16.
 inline __m128i lanes_from(unsigned from) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneWindow + 16 - from));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneWindow + kOnesStart - from));
 }
 // Lanes [0, until) set; until is 0 to 16.
 inline __m128i lanes_until(unsigned until) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneWindow + 32 - until));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLaneWindow + kOnesEnd - until));
 }
 
 inline unsigned lane_total(__m128i acc) {
@@ -243,6 +252,17 @@ VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
     return lane_total(acc);
 }
 
+// Lanes [0, until) of a 32-byte block set; until is 0 to 32.
+__attribute__((target("avx2"))) inline __m256i wide_lanes_until(unsigned until) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kLaneWindow + kOnesEnd - until));
+}
+__attribute__((target("avx2"))) inline unsigned wide_nul_lanes(__m256i v) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+}
+__attribute__((target("avx2"))) inline unsigned wide_total(__m256i acc) {
+    return lane_total(_mm_add_epi8(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
+}
+
 // The same with 32-byte AVX2 loads, for long runs on processors that have
 // AVX2. Compiled for AVX2 alone, and reached only when vq_cpu_has_avx2()
 // says the C library found AVX2 on this processor and uses it.
@@ -255,8 +275,7 @@ __attribute__((target("avx2"))) unsigned exact_sum_avx2(const unsigned char *p, 
         const __m256i pair1 = _mm256_add_epi8(_mm256_loadu_si256(q + 2), _mm256_loadu_si256(q + 3));
         acc = _mm256_add_epi8(acc, _mm256_add_epi8(pair0, pair1));
     }
-    const __m128i half = _mm_add_epi8(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    return lane_total(half) + exact_sum(p + i, len - i);
+    return wide_total(acc) + exact_sum(p + i, len - i);
 }
 
 // The one pass covers this many aligned blocks: every key of up to 64
@@ -289,27 +308,6 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     // The block with the NUL: only the lanes before it are added.
     acc = _mm_add_epi8(acc, _mm_and_si128(v, lanes_until(static_cast<unsigned>(__builtin_ctz(nul)))));
     return lane_total(acc) & (VQ_BUCKET_COUNT - 1u);
-}
-
-// Masks for 32-byte blocks, from a sliding window as for 16-byte ones.
-alignas(32) constexpr unsigned char kWideLaneWindow[96] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-};
-
-// Lanes [0, until) of a 32-byte block set; until is 0 to 32.
-__attribute__((target("avx2"))) inline __m256i wide_lanes_until(unsigned until) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kWideLaneWindow + 64 - until));
-}
-__attribute__((target("avx2"))) inline unsigned wide_nul_lanes(__m256i v) {
-    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-}
-__attribute__((target("avx2"))) inline unsigned wide_total(__m256i acc) {
-    return lane_total(_mm_add_epi8(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
 }
 
 // With AVX2, the rest of a long key is read in one pass of aligned 32-byte
@@ -384,7 +382,7 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     const auto *block = block_at<uint8_t>(key, 16);
     // In the first block, the lanes before the key's first byte are neither
     // searched for the NUL nor added.
-    const uint8x16_t keep = vld1q_u8(kLaneWindow + 16 - offset);
+    const uint8x16_t keep = vld1q_u8(kLaneWindow + kOnesStart - offset);
     uint8x16_t v = vandq_u8(vld1q_u8(block), keep);
     uint8x16_t nul = vandq_u8(vceqzq_u8(v), keep);
     uint8x16_t acc = vdupq_n_u8(0);
@@ -398,7 +396,7 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     // each 16-bit pair of lanes by 4 bits leaves four bits per lane.
     const uint64_t nul_bits = vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(nul), 4)), 0);
     const auto until = static_cast<unsigned>(__builtin_ctzll(nul_bits)) / 4u;
-    acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + 32 - until)));
+    acc = vaddq_u8(acc, vandq_u8(v, vld1q_u8(kLaneWindow + kOnesEnd - until)));
     return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
 }
 
