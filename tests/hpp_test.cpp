@@ -56,6 +56,15 @@ TEST(CppTable, StoresTypedValuesUnderConstKeys) {
     EXPECT_EQ(vqhash::table<Point>::bucket("alpha"), 6);
 }
 
+// The layer's own bucket is the library's: bytes of 0x80 and above (negative
+// as char) and keys past the hash's first pass and its wide pass included.
+TEST(CppTable, BucketIsHashFunc) {
+    for (const std::string &k : {std::string(), std::string("\x80\xff\x01"), std::string("h\xc3\xa9llo"),
+                                 std::string(70, '\xe9'), std::string(1000, 'q') + "\x9f"}) {
+        EXPECT_EQ(vqhash::table<int>::bucket(k.c_str()), hash_func(const_cast<char *>(k.c_str()))) << k.size();
+    }
+}
+
 TEST(CppTable, ConstValuesAndSharedHandles) {
     vqhash::unique_table<const std::string> t;
     ASSERT_TRUE(t.valid());

@@ -141,8 +141,19 @@ public:
     // Removes key; an absent key changes nothing. @pre valid(); key is not null.
     void remove(const char *key) const noexcept { ::VQ_del(t_, mutable_key(key)); }
 
-    // The bucket key falls in, 0 to 31. @pre key is not null.
-    static int bucket(const char *key) noexcept { return ::hash_func(mutable_key(key)); }
+    // The bucket key falls in, 0 to 31: the byte sum that hash_func(3vqhash)
+    // defines, worked out here rather than asked of the exported hash_func,
+    // so that a program's own hash_func cannot change which chain this
+    // layer looks in. Each byte is added as unsigned: it differs from its
+    // signed reading by 0 or 256, a multiple of 32, so the low five bits
+    // agree. Linear in the key's length. @pre key is not null.
+    static int bucket(const char *key) noexcept {
+        unsigned sum = 0;
+        for (const char *p = key; *p != '\0'; ++p) {
+            sum += static_cast<unsigned char>(*p);
+        }
+        return static_cast<int>(sum & (VQ_BUCKET_COUNT - 1u));
+    }
 
     // Entries, by walking every chain: linear in the number of keys.
     iterator begin() const noexcept { return iterator(t_, 0); }
