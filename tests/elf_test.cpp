@@ -294,6 +294,24 @@ TEST(TableLibrary, NeedsOnlyTheCRuntimeAndRunsNothingAtLoad) {
     expect_shape_of_a_plain_c_library(inspect(VQ_TABLE_LIB), {"JX_iterate", "JX_drop"});
 }
 
+// What the library calls out to, as main.cpp's opening comment lists it:
+// the heap (calloc for the bucket array, malloc for elements, in every build
+// type), the two string functions, and the list operations; besides them
+// only the stack protector's failure call and, on x86-64 with glibc, the
+// processor query behind the AVX2 check.
+TEST(TableLibrary, ImportsWhatItsSourceSays) {
+    auto info = inspect(VQ_TABLE_LIB);
+    for (const char *name : {"calloc", "malloc", "strcmp", "strlen", "JX_iterate", "JX_drop"}) {
+        EXPECT_EQ(info.undefined.count(name), 1u) << name;
+    }
+    const std::set<std::string> kMayImport = {"calloc",           "malloc",    "strcmp",
+                                              "strlen",           "JX_iterate", "JX_drop",
+                                              "__stack_chk_fail", "__stack_chk_guard", "__x86_get_cpuid_feature_leaf"};
+    for (const auto &name : info.undefined) {
+        EXPECT_EQ(kMayImport.count(name), 1u) << name << " is imported, and main.cpp does not say so";
+    }
+}
+
 TEST(TableLibrary, BindsEveryImportWhenLoaded) {
     auto info = inspect(VQ_TABLE_LIB);
     EXPECT_TRUE((info.flags & DF_BIND_NOW) != 0 || (info.flags_1 & DF_1_NOW) != 0);

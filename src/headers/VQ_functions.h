@@ -13,9 +13,8 @@
  *    the key pointer of the first store, so that first buffer is the one
  *    that must outlive the entry. The table never writes through a key or a
  *    value.
- *  - The table allocates its bucket array with calloc() (a cleared block:
- *    the compiler makes malloc-and-clear into calloc) and each element with
- *    malloc(); none of these functions frees them. A table lives until VQ_free_table
+ *  - The table allocates its bucket array with calloc() and each element
+ *    with malloc(); none of these functions frees them. A table lives until VQ_free_table
  *    (VQ_table.h) releases it, or until the process ends. A removed element
  *    is handed to JX_drop, which may free it. libjxlist does, and since
  *    every element is a malloc() block of its own, removing keys through

@@ -2,10 +2,17 @@
 // The vqhash string table: every table function lives in this file.
 //
 // Built without the C++ runtime: no exceptions, no RTTI, no static objects,
-// nothing from libstdc++. The only calls out are to the C library (malloc,
-// strcmp, strlen), to the one-line query of the processor's features in
-// cpu_features.c, and to the list library's JX_iterate and JX_drop, which
-// the loading process provides.
+// nothing from libstdc++. Everything the built library imports:
+//  - from the C library, calloc (the bucket array), malloc (each element),
+//    strcmp and strlen;
+//  - where the build turns the stack protector on, its failure call
+//    (__stack_chk_fail, and on some targets its guard, __stack_chk_guard);
+//  - on x86-64 with glibc, the processor query that cpu_features.c's
+//    CPU_FEATURE_ACTIVE expands to (__x86_get_cpuid_feature_leaf);
+//  - the list library's JX_iterate and JX_drop, which the loading process
+//    provides.
+// Sanitizer and coverage builds add their runtimes' names, and nothing else.
+// elf_test holds the library to this list.
 //
 // The operations hand the visitors to JX_iterate through hidden aliases
 // (vq_local_*), so those calls bind to this library's own code even when the
@@ -700,14 +707,10 @@ VQ_OUT_OF_LINE void del_long(VQ_hash_table table, char *key, unsigned partial) {
 // The exported functions, all in one place.
 extern "C" {
 
+// calloc, in every build: a cleared block is 32 null heads on every
+// platform this library is built for, where a null pointer is all zero bits.
 VQ_hash_table VQ_new_table(void) {
-    auto table = static_cast<VQ_hash_table>(malloc(VQ_BUCKET_COUNT * sizeof(VQ_hash_element *)));
-    if (table != nullptr) {
-        for (int i = 0; i < VQ_BUCKET_COUNT; ++i) {
-            table[i] = nullptr;
-        }
-    }
-    return table;
+    return static_cast<VQ_hash_table>(calloc(VQ_BUCKET_COUNT, sizeof(VQ_hash_element *)));
 }
 
 VQ_SHORT_NAME int hash_func(char *key) {
