@@ -28,6 +28,16 @@ void vq_gdb_odd(VQ_hash_table bad_key, VQ_hash_table unreadable, VQ_hash_element
     (void)at_page_end;
 }
 
+/* The third stop: chains that join, an element that cannot be read, a key
+ * of exactly the printers' cap, and bytes that need escapes. */
+void vq_gdb_more(VQ_hash_table joined, VQ_hash_table broken, VQ_hash_table at_cap, VQ_hash_table escapes);
+void vq_gdb_more(VQ_hash_table joined, VQ_hash_table broken, VQ_hash_table at_cap, VQ_hash_table escapes) {
+    (void)joined;
+    (void)broken;
+    (void)at_cap;
+    (void)escapes;
+}
+
 /* At file scope, so that gdb names them plainly whatever the compiler. */
 static char alpha[] = "alpha", ab[] = "ab", ba[] = "ba";
 static int one = 1, two = 2, three = 3;
@@ -91,6 +101,36 @@ int main(void) {
     }
     VQ_set(edge_table, edge, NULL);
     vq_gdb_odd(bad_table, (VQ_hash_table)8, t, loop_table, many_table, edge_table);
+
+    /* Bucket 3: ab -> ba; bucket 4: ca -> the same ba. */
+    static char ca[] = "ca";
+    static VQ_hash_element shared[3] = {{&shared[1], NULL, ab, NULL}, {NULL, &shared[0], ba, NULL}, {&shared[1], NULL, ca, NULL}};
+    static VQ_hash_element *joined_table[VQ_BUCKET_COUNT];
+    joined_table[3] = &shared[0];
+    joined_table[4] = &shared[2];
+    /* Bucket 2: x -> an element at an address that cannot be read; bucket 9: y. */
+    static char x[] = "x", y[] = "y";
+    static VQ_hash_element torn[2] = {{(VQ_hash_element *)16, NULL, x, NULL}, {NULL, NULL, y, NULL}};
+    static VQ_hash_element *broken_table[VQ_BUCKET_COUNT];
+    broken_table[2] = &torn[0];
+    broken_table[9] = &torn[1];
+    /* Exactly 1024 bytes, the printers' cap: shown whole. */
+    static char at_cap[1025];
+    for (size_t i = 0; i + 1 < sizeof at_cap; ++i) {
+        at_cap[i] = 'c';
+    }
+    /* 01 a b 7f 0: escapes that a following letter or digit must not extend. */
+    static char escaped[] = "\001ab\1770";
+    VQ_hash_table cap_table = VQ_new_table();
+    VQ_hash_table escape_table = VQ_new_table();
+    if (cap_table == NULL || escape_table == NULL) {
+        return 1;
+    }
+    VQ_set(cap_table, at_cap, NULL);
+    VQ_set(escape_table, escaped, NULL);
+    vq_gdb_more(joined_table, broken_table, cap_table, escape_table);
+    VQ_free_table(cap_table);
+    VQ_free_table(escape_table);
     VQ_free_table(edge_table);
     VQ_free_table(t);
     VQ_free_table(one_key);

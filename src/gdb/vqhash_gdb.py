@@ -10,11 +10,15 @@ so gdb loads it with the library:
   $2 = {key = "alpha", value = 0x4014 <one>}
 
 Keys show as strings, bucket by bucket, each chain from its head, with the
-bucket number in front; bytes outside printable ASCII show as \xNN, and a
-key longer than KEY_BYTES is cut short with "...". `print/r t` shows the
-raw pointer. The printers only read memory, read at most MAX_ELEMENTS
-elements, mark a chain that loops where it comes back on itself, and report
-memory they cannot read instead of failing.
+bucket number in front, quoted as C would write them: bytes outside
+printable ASCII as three-digit octal escapes, as gdb prints them, and a key
+longer than KEY_BYTES cut short with "...". `print/r t` shows the raw
+pointer. The printers only read memory, and read at most MAX_ELEMENTS
+elements. A chain that loops, that joins another bucket's chain, or that
+reaches an element that cannot be read ends there with a mark, the other
+buckets are listed all the same, and the table's line says it is partial.
+gdb reads memory through the kernel, so memory that the program itself
+cannot read (mprotect PROT_NONE) is shown as if it were valid.
 """
 import gdb
 import gdb.printing
@@ -27,45 +31,91 @@ MAX_ELEMENTS = 2048
 
 
 class Loop:
-    """Where a chain loops: the element its walk came back to (or an element
-    of another bucket's chain, which a sound table never shares)."""
+    """Where a chain loops: the element its walk came back to."""
+
+    def __init__(self, element):
+        self.element = element
+
+
+class Joined:
+    """Where a chain reaches an element already shown in an earlier
+    bucket's chain, which a sound table never shares."""
+
+    def __init__(self, element, bucket):
+        self.element = element
+        self.bucket = bucket
+
+
+class Unreadable:
+    """An element whose memory cannot be read: it ends its chain."""
 
     def __init__(self, element):
         self.element = element
 
 
 def _elements(table):
-    """(bucket, element pointer) for every element, in walk order, then
-    (bucket, Loop) where a chain comes back to an element it has passed,
-    which ends that chain, and (None, None) where the cap is reached, which
-    ends the walk. The addresses passed are kept, at most MAX_ELEMENTS of
-    them, so a loop is found at its first repeat and nothing shows twice."""
-    passed = set()
+    """(bucket, element pointer) for every element, in walk order. A chain
+    ends early with (bucket, Loop) where it comes back to an element of its
+    own, (bucket, Joined) where it reaches one of an earlier bucket's chain,
+    and (bucket, Unreadable) at an element that cannot be read; the walk
+    goes on with the next bucket. (None, None) where the cap is reached ends
+    the walk. The addresses passed are kept, with their buckets, at most
+    MAX_ELEMENTS of them, so nothing shows twice. An unreadable bucket array
+    raises gdb.MemoryError."""
+    passed = {}
     for b in range(BUCKETS):
         e = table[b]
         while int(e) != 0:
-            if int(e) in passed:
-                yield b, Loop(e)
+            at = int(e)
+            if at in passed:
+                yield b, (Loop(e) if passed[at] == b else Joined(e, passed[at]))
                 break
             if len(passed) >= MAX_ELEMENTS:
                 yield None, None
                 return
-            passed.add(int(e))
+            try:
+                following = e["JX_next"].cast(e.type)
+                int(following), int(e["key"]), int(e["value"])
+            except gdb.MemoryError:
+                yield b, Unreadable(e)
+                break
+            passed[at] = b
             yield b, e
-            e = e["JX_next"].cast(e.type)
+            e = following
 
 
 KEY_BYTES = 1024
 
 
+def _quoted(raw):
+    """raw as the inside of a C string literal: printable ASCII as it is,
+    a quote and a backslash escaped, every other byte as a three-digit octal
+    escape, as gdb prints them (three digits end an octal escape, so the
+    next character, a digit too, is read as itself)."""
+    out = []
+    for c in raw:
+        ch = chr(c)
+        if ch in "\"\\":
+            out.append("\\" + ch)
+        elif 0x20 <= c < 0x7F:
+            out.append(ch)
+        else:
+            out.append("\\%03o" % c)
+    return "".join(out)
+
+
 def _key(element):
-    """The element's key, quoted as C would write it."""
+    """The element's key, quoted as C would write it; a key longer than
+    KEY_BYTES is cut there and followed by "...", one of exactly KEY_BYTES
+    is shown whole."""
     address = int(element["key"])
     inferior = gdb.selected_inferior()
     raw = b""
     ended = False
     try:
-        while not ended and len(raw) < KEY_BYTES:
+        # One byte past the cap is read, to tell a key of exactly KEY_BYTES
+        # from a longer one.
+        while not ended and len(raw) <= KEY_BYTES:
             # Aligned pieces never cross a page, so a short key at the end
             # of a page reads fine.
             at = address + len(raw)
@@ -77,16 +127,7 @@ def _key(element):
         if not raw:
             return "<unreadable key at 0x%x>" % address
     cut = not ended or len(raw) > KEY_BYTES
-    out = []
-    for c in raw[:KEY_BYTES]:
-        ch = chr(c)
-        if ch in "\"\\":
-            out.append("\\" + ch)
-        elif 0x20 <= c < 0x7F:
-            out.append(ch)
-        else:
-            out.append("\\x%02x" % c)
-    return '"%s"%s' % ("".join(out), "..." if cut else "")
+    return '"%s"%s' % (_quoted(raw[:KEY_BYTES]), "..." if cut else "")
 
 
 class TablePrinter:
@@ -101,22 +142,24 @@ class TablePrinter:
     def to_string(self):
         if int(self.val) == 0:
             return "VQ_hash_table (null)"
-        n, loops, capped = 0, [], False
+        n, capped, faults = 0, False, []
         try:
             for b, e in _elements(self._table()):
                 if b is None:
                     capped = True
                 elif isinstance(e, Loop):
-                    loops.append(b)
+                    faults.append("the chain in bucket %d loops" % b)
+                elif isinstance(e, Joined):
+                    faults.append("the chain in bucket %d joins bucket %d's" % (b, e.bucket))
+                elif isinstance(e, Unreadable):
+                    faults.append("the chain in bucket %d reaches memory that cannot be read" % b)
                 else:
                     n += 1
         except gdb.MemoryError:
             return "VQ_hash_table at %s (unreadable)" % hex(int(self.val))
         text = "VQ_hash_table with %s%d key%s" % ("more than " if capped else "", n, "" if n == 1 else "s")
-        if loops:
-            text += ", its chain%s in bucket%s %s looping" % (
-                "s" if len(loops) > 1 else "", "s" if len(loops) > 1 else "",
-                ", ".join(str(b) for b in loops))
+        if faults:
+            text += " (partial: %s)" % "; ".join(faults)
         return text
 
     def children(self):
@@ -128,6 +171,10 @@ class TablePrinter:
                     yield "...", "<more keys than the %d shown>" % MAX_ELEMENTS
                 elif isinstance(e, Loop):
                     yield "[%d] <loop>" % b, "<the chain comes back to %s>" % hex(int(e.element))
+                elif isinstance(e, Joined):
+                    yield "[%d] <joined>" % b, "<%s, in the chain of bucket %d too>" % (hex(int(e.element)), e.bucket)
+                elif isinstance(e, Unreadable):
+                    yield "[%d] <unreadable>" % b, "<the element at %s cannot be read>" % hex(int(e.element))
                 else:
                     yield "[%d] %s" % (b, _key(e)), e["value"]
         except gdb.MemoryError:
