@@ -121,8 +121,8 @@ namespace {
 // five bits matter, and bytes may be added in lanes that wrap freely. That is
 // exact for any length, with no signed arithmetic at all.
 //
-// Every path reads the key in aligned blocks (16 bytes for SIMD, 8 for the
-// plain path). An aligned block never crosses a page boundary, so it cannot
+// Every path reads the key in aligned blocks: 16 bytes for SSE2 and NEON,
+// 32 for AVX2's wide pass, 8 for the plain path. An aligned block never crosses a page boundary, so it cannot
 // fault even where it reaches before the key's first byte or past its NUL;
 // the bytes outside the key are neither searched for the NUL nor added. Only
 // a block that holds at least one byte of the key is ever read.
@@ -236,8 +236,7 @@ inline unsigned lane_total(__m128i acc) {
 // The byte sum of exactly p[0, len), where p is 16-aligned and p[len] is
 // the key's NUL. The last bytes, fewer than 16, are taken from the aligned
 // block that holds them and the NUL, with the lanes from the NUL on masked
-// out: one block, where adding them one at a time would cost up to 45
-// instructions.
+// out: one block rather than up to fifteen single bytes.
 VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
     __m128i acc = _mm_setzero_si128();
     size_t i = 0;
@@ -319,11 +318,11 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
 
 // With AVX2, the rest of a long key is read in one pass of aligned 32-byte
 // blocks, up to kWidePassBlocks of them: 256 bytes past the short pass, so
-// keys of up to about 320 bytes end there. What is left of a
-// longer key is measured with strlen and summed 128 bytes at a time, which
-// costs some forty-five instructions to set up but two fewer a block: the
-// wide pass saves that setup on keys that end within it, and costs longer
-// keys about two instructions for each block that it read.
+// keys of up to about 320 bytes end there. What is left of a longer key is
+// measured with strlen and summed 128 bytes at a time, which has a fixed
+// cost to set up but costs less a block: the wide pass spares keys that end
+// within it that setup, and costs longer keys a little for each block that
+// it read. docs/design.md gives the counts that chose the cut-off.
 constexpr int kWidePassBlocks = 8;
 
 // What is left of a key past the wide pass: its sum, plus `before`. Out of
@@ -668,7 +667,12 @@ inline void add_in(VQ_hash_element **slot, char *key, char *value) {
     if (data.exists != 0) {
         return;
     }
-    // Absent: stored exactly as VQ_set stores it, walk with `set` included.
+    // Absent: stored exactly as VQ_set stores it, its walk with `set`
+    // included, so a new key's chain is walked twice, once by each visitor.
+    // That is deliberate: VQ_add is defined as "VQ_set when absent", and a
+    // list library sees (and callers and list libraries may count on) the
+    // same calls from it as from VQ_set. Storing here after the first walk
+    // would save one walk but change what a list library sees.
     store_in_bucket(slot, key, value);
 }
 
