@@ -183,9 +183,10 @@ private:
 // The owner holds its table by composition: code that takes a table<T> gets
 // one from view(), which borrows keys as every view does. Through a view of
 // an owner, read, overwrite and walk; store new keys and remove keys
-// through the owner, which alone copies and frees them (a view would store
-// a borrowed key that the owner later frees, or drop a key and leave its
-// copy allocated until the owner frees the table).
+// through the owner, which alone copies and frees them. A view would store
+// a borrowed key that the owner later frees; and a key removed through a
+// view leaks its copy, since the owner frees only the copies still in its
+// table.
 //
 // Cost beside the view's: a store of a new key allocates its copy (one
 // malloc and a copy of the key) and walks the key's chain once more before
