@@ -10,6 +10,10 @@
    build/demo folder replaced by BUILD_DIR, builds the README's example,
    which then runs; and so it does under -Wl,--as-needed with each of GNU
    ld, gold and lld that is installed, keeping libjxlist.
+3. The rules of the table stand in full in VQ_functions.h alone: a phrase
+   of each full statement appears there and in no other document, header
+   or example, which state the rule in a sentence of their own or point
+   there.
 """
 import pathlib
 import re
@@ -54,6 +58,24 @@ else:
                 faults.append(f"README.md: '{line.group(0)}' fails {how}:\n{done.stderr}")
             elif subprocess.run(["./example"], cwd=work, capture_output=True).returncode != 0:
                 faults.append(f"README.md: the example built from the build tree {how} does not run")
+
+# A phrase of each rule's full statement in VQ_functions.h, which nothing
+# else repeats.
+RULES = {
+    "ownership": "The pointer you store is the",
+    "the first key pointer kept on overwrite": "while the buffer passed to the overwrite",
+    "threads": "Separate tables share nothing",
+    "errno": "as C library functions do",
+    "the visitors' short names": "never captures them",
+}
+home = src / "src" / "headers" / "VQ_functions.h"
+texts = [src / "README.md", *sorted((src / "docs").rglob("*")), *sorted((src / "src").rglob("*")),
+         *sorted((src / "examples").rglob("*"))]
+for rule, phrase in RULES.items():
+    where = [p for p in texts if p.is_file() and phrase in " ".join(p.read_text(errors="replace").replace(" * ", " ").split())]
+    if where != [home]:
+        names = ", ".join(str(p.relative_to(src)) for p in where) or "nowhere"
+        faults.append(f"the rule of {rule} ('{phrase}') stands in full in {names}, not in VQ_functions.h alone")
 
 for f in faults:
     print(f"docs_check: {f}", file=sys.stderr)

@@ -4,6 +4,8 @@
 # (<vqhash/X.h>), warning-free with -Werror under strict flags:
 #  - the C headers as C99 and C11, and as C++11 and C++20;
 #  - vqhash.hpp as C++11 and C++20, its templates instantiated;
+#  - VQ_table.h in C++ with VQ_OMIT_VISITORS beside `using namespace std;`
+#    and set<int>, which without it is ambiguous;
 # with gcc and g++ (their strict warnings) and with clang++ -Weverything
 # less the list below. Below the stated minimums the headers stop with one
 # clear #error that names the standard to use, and nothing else: vqhash.hpp
@@ -58,6 +60,27 @@ for std in c++11 c++20; do
   try g++ "$std" "$work/hpp.cpp" "${gxx_flags[@]}"
   try clang++ "$std" "$work/hpp.cpp" "${clangxx_flags[@]}"
 done
+# The C header in C++ beside `using namespace std;`: the documented remedy,
+# VQ_OMIT_VISITORS, compiles; without it, set<int> is ambiguous, which is
+# what the remedy is for.
+omit_cpp() {  # omit_cpp FILE [DEFINE]
+  { [ -z "${2:-}" ] || echo "#define $2"
+    printf '#include <vqhash/VQ_table.h>\n#include <set>\nusing namespace std;\n'
+    printf 'set<int> vq_header_check_set;\n'; } >"$1"
+}
+omit_cpp "$work/omit.cpp" VQ_OMIT_VISITORS
+omit_cpp "$work/no-omit.cpp"
+for std in c++11 c++20; do
+  try g++ "$std" "$work/omit.cpp" -Wall -Wextra -pedantic
+  try clang++ "$std" "$work/omit.cpp" -Wall -Wextra -pedantic
+done
+if command -v g++ >/dev/null; then
+  runs=$((runs + 1))
+  if g++ -std=c++11 -fsyntax-only -I"$inc" "$work/no-omit.cpp" >"$work/out" 2>&1 || ! grep -q ambiguous "$work/out"; then
+    echo "header_check: set<int> beside VQ_table.h and using namespace std is not ambiguous: the remedy tests nothing" >&2
+    fails=$((fails + 1))
+  fi
+fi
 # Below the minimums: the one #error, and nothing else.
 below() {  # below COMPILER STD FILE MESSAGE
   command -v "$1" >/dev/null || return 0

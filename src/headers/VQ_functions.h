@@ -6,19 +6,22 @@
  * fixed 32 buckets (VQ_BUCKET_COUNT); the elements of a bucket form a chain
  * walked by the list library of JX_functions.h.
  *
+ * This comment and each function's below are the reference for the rules
+ * of the table; the manual pages, the README and the other documents state
+ * each in one sentence or point here.
+ *
  * Ownership, for every function below:
  *  - Keys and values are borrowed, never copied. The pointer you store is the
  *    pointer you get back. A key's buffer must stay valid, and its text
- *    unchanged, for as long as the table holds the key: an overwrite keeps
- *    the key pointer of the first store, so that first buffer is the one
- *    that must outlive the entry. The table never writes through a key or a
- *    value.
+ *    unchanged, for as long as the table holds the key (which buffer that
+ *    is after an overwrite: VQ_set below). The table never writes through a
+ *    key or a value.
  *  - The table allocates its bucket array with calloc() and each element
- *    with malloc(); none of these functions frees them. A table lives until VQ_free_table
- *    (VQ_table.h) releases it, or until the process ends. A removed element
- *    is handed to JX_drop, which may free it. libjxlist does, and since
- *    every element is a malloc() block of its own, removing keys through
- *    libjxlist leaks nothing.
+ *    with malloc(); none of these functions frees them. A table lives until
+ *    VQ_free_table (VQ_table.h) releases it, or until the process ends. A
+ *    removed element is handed to JX_drop, which may free it. libjxlist
+ *    does, and since every element is a malloc() block of its own,
+ *    removing keys through libjxlist leaks nothing.
  *
  * List library: the table calls JX_iterate and JX_drop (JX_functions.h),
  * found by name in the loading process; link libjxlist or define them
@@ -38,18 +41,13 @@
  * walks one bucket's chain, comparing keys; with n keys spread over the 32
  * buckets a chain holds about n/32 elements.
  *
- * Heap exhaustion: VQ_new_table answers null; VQ_set and VQ_add store
- * nothing and leave the table exactly as it was, with errno as malloc left
- * it (ENOMEM). A store that succeeds leaves errno as it was, so to tell a
- * failed store from one that worked, set errno to 0 before the call and
- * test it after. Reading, overwriting and removing never allocate.
+ * Heap exhaustion: VQ_new_table answers null; a store of a new key fails
+ * as VQ_set below says. Reading, overwriting and removing never allocate.
  *
  * Counting, walking and freeing a table: VQ_table.h (header-only).
  *
- * Names: the visitors seek, set and del have short, common names. A file
- * with a set, del or seek of its own defines VQ_OMIT_VISITORS before
- * including this header, which then declares everything but the three
- * visitors. Including it again later without VQ_OMIT_VISITORS adds them.
+ * Names: the visitors seek, set and del have short, common names, and the
+ * rule for them stands with their declarations at the end of this header.
  */
 #if defined(__cplusplus) ? __cplusplus < 201103L : !defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L
 #error "VQ_functions.h needs C99 or later (-std=c99), or C++11 or later (-std=c++11)"
@@ -93,11 +91,20 @@ VQ_API int hash_func(char *key) VQ_NONNULL(1);
 /*
  * VQ_set - store value under key, overwriting any value already there.
  *
- * When key is absent a new element is made holding this very key pointer;
- * when it is present only the value changes and the element keeps the key
- * pointer it was made with. value may be null (it then reads back as null,
- * like an absent key). Any pointer type may be stored; it is handed back by
- * VQ_get unchanged. On heap exhaustion nothing is stored (see above).
+ * When key is absent a new element is made holding this very key pointer.
+ * An overwrite keeps the first key pointer: when key is present only the
+ * value changes, and the element keeps the key pointer it was made with, so
+ * the buffer of the first store is the one that must outlive the entry,
+ * while the buffer passed to the overwrite may go as soon as it returns.
+ * value may be null (it then reads back as null, like an absent key). Any
+ * pointer type may be stored; it is handed back by VQ_get unchanged.
+ *
+ * errno: when the heap is exhausted, a new key is not stored, the table is
+ * left exactly as it was, and errno is as malloc left it (ENOMEM). A store
+ * that succeeds leaves errno as it was, as C library functions do; so to
+ * tell a failed store from one that worked, set errno to 0 before the call
+ * and test it after. An overwrite never allocates. VQ_add, of a new key,
+ * fails and succeeds the same way.
  */
 VQ_API void VQ_set(VQ_hash_table table, char *key, char *value) VQ_NONNULL(1, 2);
 
@@ -147,6 +154,18 @@ extern "C" {
  * record's key (by strcmp) a visitor answers 0 and changes nothing; when it
  * is equal, the visitor acts as below and answers -1. They may be called
  * directly.
+ *
+ * Short names: seek, set and del are exported under these plain names.
+ * The table's own calls of them are bound inside the library, so a
+ * program's own set, del or seek never captures them; but a call by name
+ * from another shared library of the program to a function of its own with
+ * one of these names can be bound to the visitor (vqhash(7vqhash) gives the
+ * remedies: hide such functions, or make them static). In C++, a global set
+ * makes set<int> ambiguous after `using namespace std;`. A file with a set,
+ * del or seek of its own, or with that using-directive, defines
+ * VQ_OMIT_VISITORS before including this header (vqhash.hpp does so
+ * itself), which then declares everything but the three visitors.
+ * Including it again later without VQ_OMIT_VISITORS adds them.
  */
 
 /* seek - read: sets exists to 1 and copies the element's value into the

@@ -12,7 +12,7 @@
  * newest key comes first. The order changes whenever a key is stored or
  * removed.
  *
- * Threads: like every table call, one thread at a time per table.
+ * Threads: as for every table call (VQ_functions.h).
  *
  * Leak checkers: a table that is not freed holds its bucket array and its
  * elements until the process ends. Free it with VQ_free_table when you are

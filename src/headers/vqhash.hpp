@@ -10,14 +10,13 @@
 //    table and the copies. Use it for every table you make from C++.
 //  - vqhash::table<T> is a view: it wraps a handle it is given (a C handle,
 //    or a unique_table's), as cheap to copy as a pointer, never allocates
-//    anything of its own and never frees. It borrows keys as the C library
-//    does, for zero-copy use: the key buffer of the first store of a key
-//    must stay valid and unchanged while the key is in the table. Copies
-//    refer to the same table, and must not outlive its owner.
+//    anything of its own and never frees. It borrows keys exactly as the C
+//    library does, for zero-copy use. Copies refer to the same table, and
+//    must not outlive its owner.
 //
-// Values are borrowed pointers with either type: a value pointer is handed
-// back exactly as stored, and must stay valid while you use it. One thread
-// at a time may use a table.
+// Values are borrowed with either type. The rules of ownership, of the key
+// pointer an overwrite keeps, and of threads are the C library's, stated
+// once in VQ_functions.h.
 //
 // Needs C++11 or later.
 //
@@ -128,12 +127,11 @@ public:
     bool valid() const noexcept { return t_ != nullptr; }
     VQ_hash_table handle() const noexcept { return t_; }
 
-    // Stores value under key, overwriting; the first key pointer is kept.
-    // The key is borrowed: the buffer of its first store must stay valid and
-    // unchanged while the key is in the table. @pre valid(); key is not null.
+    // Stores value under key, overwriting, with the key borrowed: VQ_set.
+    // @pre valid(); key is not null.
     void set(const char *key, T *value) const noexcept { ::VQ_set(t_, mutable_key(key), as_char(value)); }
-    // Stores value under key only when key is absent; the key is borrowed,
-    // as with set(). @pre valid(); key is not null.
+    // Stores value under key only when key is absent, with the key
+    // borrowed: VQ_add. @pre valid(); key is not null.
     void add(const char *key, T *value) const noexcept { ::VQ_add(t_, mutable_key(key), as_char(value)); }
     // The value stored under key, or null (absent, or stored as null).
     // @pre valid(); key is not null.
