@@ -14,6 +14,9 @@
 // run up to 600 bytes of any value 0x01-0xff, with lengths near every block
 // edge of the hash chosen often, and each key's first byte falls at any
 // offset modulo 64 in a buffer whose bytes around the key are zero or not.
+// A quarter of the keys are near misses of the one before (the same bytes
+// but two neighbours from a chosen position, in the same bucket), and half
+// of the new buffers put the key at the last key's offset.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -102,6 +105,26 @@ std::string next_text(FuzzedDataProvider &in) {
     return text;
 }
 
+// A near miss of text, in the same bucket: two neighbouring bytes from a
+// chosen position on swapped, or, where they are equal, moved one up and one
+// down (the sum, and so the bucket, stays). Keys that agree up to any
+// position and then differ, which the visitors' block comparison must tell
+// apart wherever it hands over to strcmp.
+std::string near_miss(std::string text, FuzzedDataProvider &in) {
+    if (text.size() < 2) return text + " ";
+    size_t p = in.ConsumeIntegralInRange<size_t>(0, text.size() - 2);
+    auto &a = reinterpret_cast<unsigned char &>(text[p]);
+    auto &b = reinterpret_cast<unsigned char &>(text[p + 1]);
+    if (a != b) {
+        std::swap(a, b);
+    } else if (a < 255 && b > 1) {
+        ++a, --b;
+    } else {
+        --a, ++b;
+    }
+    return text;
+}
+
 void count_path(const char *key, size_t len) {
     constexpr size_t kBlock = 16, kOnePass = 5 * kBlock;
     const size_t offset = reinterpret_cast<uintptr_t>(key) % kBlock;
@@ -143,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::unordered_map<std::string, char *> canonical;  // one reused buffer per text
     VQ_hash_table tables[kTables];
     vqtest::Model models[kTables];
+    std::string last_text;
+    size_t last_offset = 0;
     for (auto &t : tables) {
         t = VQ_new_table();
         if (t == nullptr) abort();
@@ -153,11 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         int which = in.ConsumeIntegralInRange(0, kTables - 1);
         VQ_hash_table table = tables[which];
         auto &model = models[which];
-        std::string text = next_text(in);
+        // A new text, or a near miss of the last one, often at the last
+        // key's offset in its block, where the visitors compare blocks inline.
+        std::string text = !last_text.empty() && in.ConsumeIntegralInRange(0, 3) == 0 ? near_miss(last_text, in)
+                                                                                       : next_text(in);
+        last_text = text;
         char *key;
         auto known = canonical.find(text);
         if (known == canonical.end() || in.ConsumeBool()) {
-            auto offset = in.ConsumeIntegralInRange<size_t>(0, 63);
+            auto offset = in.ConsumeBool() ? last_offset : in.ConsumeIntegralInRange<size_t>(0, 63);
+            last_offset = offset;
             key = buffers.make(text, offset, in.ConsumeBool() ? '\0' : '\x55');
             canonical.emplace(text, key);
         } else {
