@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# scripts/abi-check on baselines it must refuse: the release baseline with
+# one field of a public record renamed, and with one exported function
+# taken out (so the built library has one function more than it).
+#   abi_check_check.sh BUILD_DIR    (a build with debug information)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fails=0
+refused() {  # refused WHAT DIR
+  if "$root/scripts/abi-check" "$build" --baseline "$2" >"$work/out" 2>&1; then
+    echo "abi_check_check: FAIL: abi-check accepted a baseline with $1" >&2
+    cat "$work/out" >&2
+    fails=$((fails + 1))
+  else
+    echo "abi_check_check: ok: a baseline with $1 is refused"
+  fi
+}
+mkdir "$work/renamed" "$work/added"
+cp "$root"/abi/*.abi "$work/renamed/"
+cp "$root"/abi/*.abi "$work/added/"
+# iterator_data's first field, exists, named otherwise.
+grep -q "var-decl name='exists'" "$work/renamed/libvqhash.abi"
+sed -i "s/var-decl name='exists'/var-decl name='existed'/" "$work/renamed/libvqhash.abi"
+refused "a renamed field" "$work/renamed"
+# VQ_add's symbol and declaration gone from the baseline.
+grep -q "function-decl name='VQ_add'" "$work/added/libvqhash.abi"
+python3 - "$work/added/libvqhash.abi" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path).read()
+text = re.sub(r"\s*<elf-symbol name='VQ_add'[^>]*/>", "", text)
+text = re.sub(r"\s*<function-decl name='VQ_add'.*?</function-decl>", "", text, flags=re.S)
+open(path, "w").write(text)
+PY
+refused "one function fewer than the library" "$work/added"
+# And the release baseline itself, unchanged, is accepted.
+"$root/scripts/abi-check" "$build" --baseline "$root/abi" >/dev/null
+echo "abi_check_check: ok: the release baseline is accepted"
+[ "$fails" -eq 0 ]
