@@ -35,17 +35,43 @@ no_components() {
     exit 1
   fi
 }
+# cc_in_prefix ARGUMENTS...: "$cc" ARGUMENTS, failing when it reads a header
+# of ours from anywhere but this prefix: a host with our packages installed
+# must not stand in for a file that the prefix under test lacks.
+cc_in_prefix() {
+  if ! "$cc" -H "$@" 2>"$work/cc-H.log"; then
+    grep -v '^\.' "$work/cc-H.log" >&2
+    return 1
+  fi
+  local read
+  read="$(sed -n 's/^\.\+ //p' "$work/cc-H.log" | grep -E '/(VQ_|JX_|vqhash\.hpp)' | xargs -r -n1 realpath)"
+  [ -n "$read" ] || { echo "$*: read no header of ours" >&2; return 1; }
+  if grep -v "^$(realpath "$prefix")/" <<<"$read" >&2; then
+    echo "the compile read the headers above from outside $prefix" >&2
+    return 1
+  fi
+}
+# prefix_has FILE...: each file, relative to the prefix's include/vqhash, is
+# there; for the consumers built by CMake, Meson or Go, which would find a
+# host's copy in /usr/include all the same.
+prefix_has() {
+  local f
+  for f in "$@"; do
+    [ -e "$(pkg-config --variable=includedir "$pc_any")/vqhash/$f" ] ||
+      { echo "$f is not installed in $prefix" >&2; exit 1; }
+  done
+}
 case "$mode" in
   pkgconfig)
     # shellcheck disable=SC2046
-    "$cc" -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$work/consumer" \
+    cc_in_prefix -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$work/consumer" \
       $(pkg-config --cflags --libs vqhash jxlist) -Wl,-rpath,"$libdir"
     "$work/consumer" ;;
   own)
     # Built with hidden visibility, as many projects build: the list
     # operations it defines must still reach libvqhash.
     # shellcheck disable=SC2046
-    "$cc" -std=c11 -Wall -Wextra -Werror -fvisibility=hidden "$here/own_list.c" -o "$work/own_list" \
+    cc_in_prefix -std=c11 -Wall -Wextra -Werror -fvisibility=hidden "$here/own_list.c" -o "$work/own_list" \
       $(pkg-config --cflags --libs vqhash) -Wl,-rpath,"$libdir"
     "$work/own_list"
     components vqhash
@@ -57,7 +83,7 @@ case "$mode" in
     # not vqhash.
     ! test -e "$pcdir/vqhash.pc" || { echo "vqhash.pc is installed with jxlist alone" >&2; exit 1; }
     # shellcheck disable=SC2046
-    "$cc" -std=c11 -Wall -Wextra -Werror "$here/../list_conformance.c" -o "$work/list_conformance" \
+    cc_in_prefix -std=c11 -Wall -Wextra -Werror "$here/../list_conformance.c" -o "$work/list_conformance" \
       $(pkg-config --cflags --libs jxlist) -Wl,-rpath,"$libdir"
     "$work/list_conformance"
     components jxlist
@@ -66,7 +92,7 @@ case "$mode" in
     # The archives: a fully static program (-static, the C library too)
     # from pkg-config --static, and one through the CMake targets.
     # shellcheck disable=SC2046
-    "$cc" -std=c11 -Wall -Wextra -Werror -static "$here/consumer.c" -o "$work/consumer-static" \
+    cc_in_prefix -std=c11 -Wall -Wextra -Werror -static "$here/consumer.c" -o "$work/consumer-static" \
       $(pkg-config --static --cflags --libs vqhash jxlist)
     readelf -d "$work/consumer-static" | grep -q NEEDED && { echo "-static: the program needs shared libraries" >&2; exit 1; }
     "$work/consumer-static" >/dev/null
@@ -156,7 +182,7 @@ case "$mode" in
       for order in "vqhash jxlist" "jxlist vqhash"; do
         exe="$work/consumer-$ld-${order// /-}"
         # shellcheck disable=SC2046
-        "$cc" -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$exe" $(pkg-config --cflags vqhash) \
+        cc_in_prefix -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$exe" $(pkg-config --cflags vqhash) \
           -fuse-ld="$ld" -Wl,--as-needed $(pkg-config --libs $order) -Wl,-rpath,"$libdir"
         readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "$ld, $order: libjxlist dropped" >&2; exit 1; }
         "$exe" >/dev/null || { echo "$ld, $order: does not run" >&2; exit 1; }
@@ -196,7 +222,7 @@ case "$mode" in
     # its own data folder (/usr/share/gdb/auto-load) by itself; for any
     # other prefix it is told where, as a user would be.
     # shellcheck disable=SC2046
-    "$cc" -std=c11 -g -O0 "$here/../gdb_demo.c" -o "$work/gdb_demo" $(pkg-config --cflags --libs vqhash jxlist) \
+    cc_in_prefix -std=c11 -g -O0 "$here/../gdb_demo.c" -o "$work/gdb_demo" $(pkg-config --cflags --libs vqhash jxlist) \
       -Wl,-rpath,"$libdir"
     extra=()
     if [ "$prefix" != /usr ]; then
@@ -206,6 +232,7 @@ case "$mode" in
   meson)
     command -v meson >/dev/null || { echo "meson not installed: skipped"; exit 77; }
     rm -rf "$work/meson"
+    prefix_has VQ_functions.h VQ_types.h VQ_version.h
     CC="$cc" meson setup "$work/meson" "$here" >/dev/null
     meson compile -C "$work/meson" >/dev/null
     readelf -d "$work/meson/consumer" | grep -q 'NEEDED.*libjxlist' || { echo "meson: libjxlist dropped" >&2; exit 1; }
@@ -214,6 +241,7 @@ case "$mode" in
     # cgo with '#cgo pkg-config: vqhash jxlist' as it stands: every flag of
     # the .pc files must be one cgo allows.
     command -v go >/dev/null || { echo "go not installed: skipped"; exit 77; }
+    prefix_has VQ_table.h VQ_functions.h VQ_types.h
     rm -rf "$work/go"
     mkdir -p "$work/go"
     cp "$here/go/main.go" "$work/go/"
@@ -221,6 +249,7 @@ case "$mode" in
       go build -o consumer-go main.go)
     LD_LIBRARY_PATH="$libdir" "$work/go/consumer-go" ;;
   cmake)
+    prefix_has vqhash.hpp VQ_table.h VQ_functions.h VQ_types.h
     cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
     cmake --build "$work/cmake" >/dev/null
     "$work/cmake/consumer"
