@@ -107,9 +107,10 @@ std::string next_text(FuzzedDataProvider &in) {
 
 // A near miss of text, in the same bucket: two neighbouring bytes from a
 // chosen position on swapped, or, where they are equal, moved one up and one
-// down (the sum, and so the bucket, stays). Keys that agree up to any
-// position and then differ, which the visitors' block comparison must tell
-// apart wherever it hands over to strcmp.
+// down (the sum, and so the bucket, stays), or where that would make a NUL
+// or wrap, a space more at the end (32 more in the sum). Keys that agree up
+// to any position and then differ or end, which the visitors' block
+// comparison must tell apart wherever it hands over to strcmp.
 std::string near_miss(std::string text, FuzzedDataProvider &in) {
     if (text.size() < 2) return text + " ";
     size_t p = in.ConsumeIntegralInRange<size_t>(0, text.size() - 2);
@@ -117,10 +118,10 @@ std::string near_miss(std::string text, FuzzedDataProvider &in) {
     auto &b = reinterpret_cast<unsigned char &>(text[p + 1]);
     if (a != b) {
         std::swap(a, b);
-    } else if (a < 255 && b > 1) {
+    } else if (a > 1 && a < 255) {
         ++a, --b;
     } else {
-        --a, ++b;
+        text += ' ';
     }
     return text;
 }
