@@ -51,10 +51,20 @@ endforeach()
 
 # The documents the headers and manual pages point to, and examples that
 # build with the command at their top.
-install(FILES README.md NEWS.md docs/list-library.md docs/design.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)
-install(FILES examples/wordfreq.c examples/sample.txt examples/vqhash_ctypes.py tests/list_conformance.c
-  tests/consumer/own_list.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT vqhash-dev)
+# The README goes with them, its links made to fit the install.
+set(VQ_INSTALLED_DOCS NEWS.md docs/list-library.md docs/design.md)
+set(VQ_INSTALLED_EXAMPLES examples/wordfreq.c examples/sample.txt examples/vqhash_ctypes.py tests/list_conformance.c
+  tests/consumer/own_list.c)
+install(FILES ${VQ_INSTALLED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)
+install(FILES ${VQ_INSTALLED_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT vqhash-dev)
+install(CODE "
+  set(VQ_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(VQ_DOCS \"${VQ_INSTALLED_DOCS}\")
+  set(VQ_EXAMPLES \"${VQ_INSTALLED_EXAMPLES}\")
+  set(VQ_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(VQ_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/readme_installed.cmake\")
+  " COMPONENT vqhash-dev)
 
 # gdb's printers, where gdb auto-loads them for the installed library:
 # DATADIR/gdb/auto-load/<the library's full path>-gdb.py. The path is known

@@ -332,6 +332,12 @@ case "$mode" in
       [ -e "$docdir/$doc" ] || [ -e "$docdir/examples/$doc" ] ||
         { echo "$doc is named by a header or page but not installed in $docdir" >&2; exit 1; }
     done
-    echo "docs: ${named[*]}: installed in $docdir" ;;
+    # The installed README's links lead to installed files, NEWS.md among
+    # them.
+    [ -e "$docdir/README.md" ] && [ -e "$docdir/NEWS.md" ] || { echo "README.md or NEWS.md not installed in $docdir" >&2; exit 1; }
+    while read -r target; do
+      [ -e "$docdir/$target" ] || { echo "the installed README links to $target, which is not installed" >&2; exit 1; }
+    done < <(grep -oE '\]\([^)# ]+' "$docdir/README.md" | cut -c3- | grep -vE '^[a-z]+:')
+    echo "docs: ${named[*]}: installed in $docdir; the README's links resolve there" ;;
   *) echo "usage: run.sh MODE PREFIX WORKDIR (modes: see the top of this file)" >&2; exit 2 ;;
 esac
