@@ -304,9 +304,15 @@ TEST(TableLibrary, ImportsWhatItsSourceSays) {
     for (const char *name : {"calloc", "malloc", "strcmp", "JX_iterate", "JX_drop"}) {
         EXPECT_EQ(info.undefined.count(name), 1u) << name;
     }
-    const std::set<std::string> kMayImport = {"calloc",           "malloc",    "strcmp",
-                                              "strlen",           "JX_iterate", "JX_drop",
-                                              "__stack_chk_fail", "__stack_chk_guard", "__x86_get_cpuid_feature_leaf"};
+    const std::set<std::string> kMayImport = {"calloc",
+                                              "malloc",
+                                              "strcmp",
+                                              "strlen",
+                                              "JX_iterate",
+                                              "JX_drop",
+                                              "__stack_chk_fail",
+                                              "__stack_chk_guard",
+                                              "__x86_get_cpuid_feature_leaf"};
     for (const auto &name : info.undefined) {
         EXPECT_EQ(kMayImport.count(name), 1u) << name << " is imported, and main.cpp does not say so";
     }

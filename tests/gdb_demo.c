@@ -104,7 +104,8 @@ int main(void) {
 
     /* Bucket 3: ab -> ba; bucket 4: ca -> the same ba. */
     static char ca[] = "ca";
-    static VQ_hash_element shared[3] = {{&shared[1], NULL, ab, NULL}, {NULL, &shared[0], ba, NULL}, {&shared[1], NULL, ca, NULL}};
+    static VQ_hash_element shared[3] = {
+        {&shared[1], NULL, ab, NULL}, {NULL, &shared[0], ba, NULL}, {&shared[1], NULL, ca, NULL}};
     static VQ_hash_element *joined_table[VQ_BUCKET_COUNT];
     joined_table[3] = &shared[0];
     joined_table[4] = &shared[2];

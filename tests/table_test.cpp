@@ -353,10 +353,10 @@ TEST(KeyComparison, AgreesWithStrcmpAtEveryOffsetAndPosition) {
         std::string swapped = base;
         std::swap(swapped[p], swapped[p + 1]);
         const std::string cases[][2] = {
-            {base, base},                                   // equal
-            {base, swapped},                                // differ at p
-            {base.substr(0, p) + " ", base.substr(0, p)},   // the sought key ends at p
-            {base.substr(0, p), base.substr(0, p) + " "},   // the stored key ends at p
+            {base, base},                                  // equal
+            {base, swapped},                               // differ at p
+            {base.substr(0, p) + " ", base.substr(0, p)},  // the sought key ends at p
+            {base.substr(0, p), base.substr(0, p) + " "},  // the stored key ends at p
         };
         for (const auto &c : cases) {
             const bool equal = c[0] == c[1];
@@ -377,12 +377,12 @@ TEST(KeyComparison, AgreesWithStrcmpAtEveryOffsetAndPosition) {
                     const bool set_ok = VQ_get(t, stored) == (equal ? &sought_value : &stored_value) &&
                                         vqtest::size(t) == (equal ? 1u : 2u);
                     VQ_del(t, sought);
-                    const bool del_ok = VQ_get(t, stored) == (equal ? nullptr : &stored_value) &&
-                                        VQ_get(t, sought) == nullptr;
+                    const bool del_ok =
+                        VQ_get(t, stored) == (equal ? nullptr : &stored_value) && VQ_get(t, sought) == nullptr;
                     if (!got_ok || !set_ok || !del_ok) {
                         ADD_FAILURE() << "stored \"" << c[0] << "\" at offset " << so << ", sought \"" << c[1]
-                                      << "\" at offset " << fo << ": get " << got_ok << ", set " << set_ok
-                                      << ", del " << del_ok;
+                                      << "\" at offset " << fo << ": get " << got_ok << ", set " << set_ok << ", del "
+                                      << del_ok;
                         ASSERT_LT(++failures, 10u);
                     }
                     vqtest::release_dropped_nodes();

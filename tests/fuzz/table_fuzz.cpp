@@ -181,8 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto &model = models[which];
         // A new text, or a near miss of the last one, often at the last
         // key's offset in its block, where the visitors compare blocks inline.
-        std::string text = !last_text.empty() && in.ConsumeIntegralInRange(0, 3) == 0 ? near_miss(last_text, in)
-                                                                                       : next_text(in);
+        std::string text =
+            !last_text.empty() && in.ConsumeIntegralInRange(0, 3) == 0 ? near_miss(last_text, in) : next_text(in);
         last_text = text;
         char *key;
         auto known = canonical.find(text);
