@@ -172,28 +172,51 @@ case "$mode" in
     fi
     echo "#include <VQ_table.h>: not found through pkg-config or the CMake target, as it should be" ;;
   as-needed)
-    # With -Wl,--as-needed, under each linker, the list library must stay
-    # on the link line, whatever order the packages are named in, and the
-    # programs must start.
+    # Under each linker, with the user's -Wl,--as-needed and with
+    # -Wl,--no-as-needed, the list library must stay on the link line,
+    # whatever order the packages are named in, and the programs must start;
+    # and the libraries named after ours (libm, and a library of no use to
+    # the program) must keep the state the user gave: dropped under
+    # --as-needed, kept under --no-as-needed.
+    echo 'int vq_unused(void) { return 1; }' >"$work/unused.c"
+    "$cc" -shared -fPIC "$work/unused.c" -o "$work/libvqunused.so"
+    after=(-L"$work" -lvqunused -lm)
+    # expect_after WHAT FILE STATE: libm and libvqunused are NEEDED exactly
+    # when STATE is --no-as-needed.
+    expect_after() {
+      local n
+      n="$(readelf -d "$2" | grep -cE 'NEEDED.*(libm\.so|libvqunused\.so)' || true)"
+      if [ "$3" = --no-as-needed ] && [ "$n" -ne 2 ]; then
+        echo "$1: the libraries after ours were dropped under --no-as-needed" >&2; exit 1
+      elif [ "$3" = --as-needed ] && [ "$n" -ne 0 ]; then
+        echo "$1: the libraries after ours were kept under --as-needed:" >&2; readelf -d "$2" | grep NEEDED >&2; exit 1
+      fi
+    }
     for ld in bfd gold lld; do
       if ! echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$ld" -o "$work/probe-$ld" 2>/dev/null; then
         echo "linker $ld not installed: skipped"; exit 77
       fi
-      for order in "vqhash jxlist" "jxlist vqhash"; do
-        exe="$work/consumer-$ld-${order// /-}"
-        # shellcheck disable=SC2046
-        cc_in_prefix -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$exe" $(pkg-config --cflags vqhash) \
-          -fuse-ld="$ld" -Wl,--as-needed $(pkg-config --libs $order) -Wl,-rpath,"$libdir"
-        readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "$ld, $order: libjxlist dropped" >&2; exit 1; }
-        "$exe" >/dev/null || { echo "$ld, $order: does not run" >&2; exit 1; }
-        echo "pkg-config $order, ld.$ld, --as-needed: ok"
+      for state in --as-needed --no-as-needed; do
+        for order in "vqhash jxlist" "jxlist vqhash"; do
+          exe="$work/consumer-$ld$state-${order// /-}"
+          # shellcheck disable=SC2046
+          cc_in_prefix -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$exe" $(pkg-config --cflags vqhash) \
+            -fuse-ld="$ld" -Wl,"$state" $(pkg-config --libs $order) "${after[@]}" -Wl,-rpath,"$libdir"
+          readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "$ld, $order: libjxlist dropped" >&2; exit 1; }
+          expect_after "pkg-config $order, ld.$ld, $state" "$exe" "$state"
+          LD_LIBRARY_PATH="$work" "$exe" >/dev/null || { echo "$ld, $order: does not run" >&2; exit 1; }
+          echo "pkg-config $order, ld.$ld, $state, libraries after ours as the user left them: ok"
+        done
+        rm -rf "$work/cmake-$ld"
+        cmake -S "$here/cmake" -B "$work/cmake-$ld" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+          -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,$state" -DCMAKE_CXX_STANDARD_LIBRARIES="${after[*]}" >/dev/null
+        cmake --build "$work/cmake-$ld" >/dev/null
+        readelf -d "$work/cmake-$ld/consumer" | grep -q 'NEEDED.*libjxlist' ||
+          { echo "cmake, $ld: libjxlist dropped" >&2; exit 1; }
+        expect_after "cmake, ld.$ld, $state" "$work/cmake-$ld/consumer" "$state"
+        LD_LIBRARY_PATH="$work" "$work/cmake-$ld/consumer" >/dev/null
+        echo "cmake vqhash::vqhash vqhash::jxlist, ld.$ld, $state: ok"
       done
-      cmake -S "$here/cmake" -B "$work/cmake-$ld" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-        -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,--as-needed" >/dev/null
-      cmake --build "$work/cmake-$ld" >/dev/null
-      readelf -d "$work/cmake-$ld/consumer" | grep -q 'NEEDED.*libjxlist' || { echo "cmake, $ld: libjxlist dropped" >&2; exit 1; }
-      "$work/cmake-$ld/consumer" >/dev/null
-      echo "cmake vqhash::vqhash vqhash::jxlist, ld.$ld, --as-needed: ok"
     done ;;
   examples)
     # Every installed example builds with the command at its top (those
@@ -245,8 +268,9 @@ case "$mode" in
     rm -rf "$work/go"
     mkdir -p "$work/go"
     cp "$here/go/main.go" "$work/go/"
+    # With the one setting vqhash(7vqhash) documents.
     (cd "$work/go" && GO111MODULE=off GOPATH="$work/go/path" GOCACHE="$work/go/cache" CC="$cc" \
-      go build -o consumer-go main.go)
+      CGO_LDFLAGS_ALLOW='-Wl,--(push|pop)-state.*' go build -o consumer-go main.go)
     LD_LIBRARY_PATH="$libdir" "$work/go/consumer-go" ;;
   cmake)
     prefix_has vqhash.hpp VQ_table.h VQ_functions.h VQ_types.h
