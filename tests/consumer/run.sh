@@ -295,7 +295,16 @@ case "$mode" in
         exit 1
       fi
     done
-    echo "find_package(vqhash 1) and (vqhash 1.0) succeed, (vqhash 0.9) and (vqhash 2) fail: ok" ;;
+    echo "find_package(vqhash 1) and (vqhash 1.0) succeed, (vqhash 0.9) and (vqhash 2) fail: ok"
+    # A component the package does not have is named in the failure.
+    rm -rf "$work/bogus"
+    if cmake -S "$here/components" -B "$work/bogus" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="vqhash;bogus" \
+      >"$work/bogus.log" 2>&1 || ! tr -s ' \n' ' ' <"$work/bogus.log" | grep -q "has no component 'bogus'"; then
+      echo "find_package(vqhash COMPONENTS bogus) does not fail naming the component:" >&2
+      cat "$work/bogus.log" >&2
+      exit 1
+    fi
+    echo "find_package(vqhash COMPONENTS bogus) fails naming bogus: ok" ;;
   man)
     # Every page lints clean and shows its function as the header declares it.
     for tool in mandoc man mandb apropos python3; do
