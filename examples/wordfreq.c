@@ -24,6 +24,11 @@
 
 #include <vqhash/VQ_table.h>
 
+/* Letters, and every byte of 0x80 and above, so that a UTF-8 word such as
+ * "héllo" is counted whole (tolower changes only ASCII letters here: the
+ * program keeps the C locale). */
+static int is_word_byte(char c) { return isalpha((unsigned char)c) || (unsigned char)c >= 0x80; }
+
 #ifndef WORDFREQ_SAMPLE
 #define WORDFREQ_SAMPLE "sample.txt"
 #endif
@@ -149,11 +154,11 @@ int main(int argc, char **argv) {
         }
         long used = 0;
         for (char *p = text; *p != '\0';) {
-            while (*p != '\0' && !isalpha((unsigned char)*p)) {
+            while (*p != '\0' && !is_word_byte(*p)) {
                 ++p;
             }
             char *word = p;
-            while (isalpha((unsigned char)*p) || (*p == '\'' && isalpha((unsigned char)p[1]))) {
+            while (is_word_byte(*p) || (*p == '\'' && is_word_byte(p[1]))) {
                 *p = (char)tolower((unsigned char)*p);
                 ++p;
             }
