@@ -296,12 +296,13 @@ TEST(TableLibrary, NeedsOnlyTheCRuntimeAndRunsNothingAtLoad) {
 
 // What the library calls out to, as main.cpp's opening comment lists it:
 // the heap (calloc for the bucket array, malloc for elements, in every build
-// type), strcmp, and the list operations; besides them only strlen (the
-// x86-64 hash of long keys), the stack protector's failure call and, on
-// x86-64 with glibc, the processor query behind the AVX2 check.
+// type) and the list operations; besides them only strcmp (which s390x's
+// compiler inlines), strlen (the x86-64 hash of long keys), the stack
+// protector's failure call and, on x86-64 with glibc, the processor query
+// behind the AVX2 check.
 TEST(TableLibrary, ImportsWhatItsSourceSays) {
     auto info = inspect(VQ_TABLE_LIB);
-    for (const char *name : {"calloc", "malloc", "strcmp", "JX_iterate", "JX_drop"}) {
+    for (const char *name : {"calloc", "malloc", "JX_iterate", "JX_drop"}) {
         EXPECT_EQ(info.undefined.count(name), 1u) << name;
     }
     const std::set<std::string> kMayImport = {"calloc",

@@ -4,7 +4,8 @@
 // Built without the C++ runtime: no exceptions, no RTTI, no static objects,
 // nothing from libstdc++. Everything the built library imports:
 //  - from the C library, calloc (the bucket array), malloc (each element),
-//    strcmp, and on x86-64 strlen (the rest of a long key);
+//    strcmp (where the compiler does not inline it, as s390x's does), and
+//    on x86-64 strlen (the rest of a long key);
 //  - where the build turns the stack protector on, its failure call
 //    (__stack_chk_fail, and on some targets its guard, __stack_chk_guard);
 //  - on x86-64 with glibc, the processor query that cpu_features.c's
