@@ -34,7 +34,7 @@ foreach(lib vqhash jxlist)
   install(CODE "
     set(VQ_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/${lib}.pc.in\")
     set(VQ_PC_NAME ${lib})
-    set(VQ_PC_VERSION ${PROJECT_VERSION})
+    set(VQ_PC_VERSION ${VQ_${lib}_VERSION})
     set(VQ_PC_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
     set(VQ_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
     set(VQ_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
