@@ -14,6 +14,8 @@
    of each full statement appears there and in no other document, header
    or example, which state the rule in a sentence of their own or point
    there.
+4. The Rust link lines that vqhash(7vqhash) gives are those of the
+   build.rs that the consumer check builds (tests/consumer/rust).
 """
 import pathlib
 import re
@@ -76,6 +78,15 @@ for rule, phrase in RULES.items():
     if where != [home]:
         names = ", ".join(str(p.relative_to(src)) for p in where) or "nowhere"
         faults.append(f"the rule of {rule} ('{phrase}') stands in full in {names}, not in VQ_functions.h alone")
+
+page = (src / "docs" / "man" / "vqhash.7vqhash").read_text()
+build_rs = (src / "tests" / "consumer" / "rust" / "build.rs").read_text()
+rust_lines = re.findall(r'^(println!\("cargo:[^\n]*)$', page, re.M)
+if not rust_lines:
+    faults.append("vqhash.7vqhash: no Rust link lines (println!(\"cargo:...\"))")
+for rust_line in rust_lines:
+    if rust_line not in build_rs:
+        faults.append(f"vqhash.7vqhash gives '{rust_line}', which tests/consumer/rust/build.rs does not build with")
 
 for f in faults:
     print(f"docs_check: {f}", file=sys.stderr)

@@ -3,7 +3,7 @@
 # Builds and runs one consumer against an installed tree.
 #   run.sh MODE PREFIX WORKDIR
 # MODE: pkgconfig, cmake, own, jxlist-alone, static, headers, as-needed,
-# meson, go, man, docs, examples or gdb.
+# meson, go, rust, man, docs, examples or gdb.
 # Exits 77 (skipped) when a tool that a mode needs is not installed.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
@@ -260,6 +260,18 @@ case "$mode" in
     meson compile -C "$work/meson" >/dev/null
     readelf -d "$work/meson/consumer" | grep -q 'NEEDED.*libjxlist' || { echo "meson: libjxlist dropped" >&2; exit 1; }
     LD_LIBRARY_PATH="$libdir" "$work/meson/consumer" ;;
+  rust)
+    # The build.rs of vqhash(7vqhash), with rustc's own linker settings (it
+    # links with --as-needed), built offline with no crates.
+    command -v cargo >/dev/null || { echo "cargo not installed: skipped"; exit 77; }
+    prefix_has VQ_functions.h
+    rm -rf "$work/rust"
+    cp -r "$here/rust" "$work/rust"
+    (cd "$work/rust" && CARGO_TARGET_DIR="$work/rust/target" cargo build --offline --quiet) ||
+      { echo "cargo build failed" >&2; exit 1; }
+    exe="$work/rust/target/debug/vqhash-consumer"
+    readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "rust: libjxlist dropped" >&2; exit 1; }
+    "$exe" ;;
   go)
     # cgo with '#cgo pkg-config: vqhash jxlist' as it stands: every flag of
     # the .pc files must be one cgo allows.
