@@ -91,8 +91,10 @@ install(CODE "
 # common as set(3vqhash) clash with no other package's; man set, man 3 set
 # and man 7 vqhash find them all the same. The list operations' pages come
 # with either -dev component, like JX_functions.h.
-file(GLOB VQ_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/*.3vqhash)
-set(VQ_JX_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/JX_iterate.3vqhash ${PROJECT_SOURCE_DIR}/docs/man/JX_drop.3vqhash)
+# In the source tree they stand as installed, in man3/ and man7/ under
+# docs/man, so that their .so links resolve there too (man -M docs/man).
+file(GLOB VQ_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/man3/*.3vqhash)
+set(VQ_JX_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/man3/JX_iterate.3vqhash ${PROJECT_SOURCE_DIR}/docs/man/man3/JX_drop.3vqhash)
 install(FILES ${VQ_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT vqhash-dev)
 install(FILES ${VQ_JX_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT jxlist-dev)
-install(FILES docs/man/vqhash.7vqhash DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)
+install(FILES docs/man/man7/vqhash.7vqhash DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)

@@ -16,7 +16,11 @@
    there.
 4. The Rust link lines that vqhash(7vqhash) gives are those of the
    build.rs that the consumer check builds (tests/consumer/rust).
+5. Every manual page reads where it stands in the source tree, alias pages
+   (.so) included: man -l from docs/man, which holds man3/ and man7/ as an
+   install does, shows each without a warning.
 """
+import shutil
 import pathlib
 import re
 import shlex
@@ -79,7 +83,7 @@ for rule, phrase in RULES.items():
         names = ", ".join(str(p.relative_to(src)) for p in where) or "nowhere"
         faults.append(f"the rule of {rule} ('{phrase}') stands in full in {names}, not in VQ_functions.h alone")
 
-page = (src / "docs" / "man" / "vqhash.7vqhash").read_text()
+page = (src / "docs" / "man" / "man7" / "vqhash.7vqhash").read_text()
 build_rs = (src / "tests" / "consumer" / "rust" / "build.rs").read_text()
 rust_lines = re.findall(r'^(println!\("cargo:[^\n]*)$', page, re.M)
 if not rust_lines:
@@ -87,6 +91,20 @@ if not rust_lines:
 for rust_line in rust_lines:
     if rust_line not in build_rs:
         faults.append(f"vqhash.7vqhash gives '{rust_line}', which tests/consumer/rust/build.rs does not build with")
+
+mandir = src / "docs" / "man"
+pages = sorted(mandir.glob("man[37]/*"))
+if not pages or sorted(mandir.glob("*.*")):
+    faults.append("docs/man: the pages stand elsewhere than in its man3/ and man7/")
+if shutil.which("man"):
+    for page in pages:
+        rel = str(page.relative_to(mandir))
+        shown = subprocess.run(["man", "-l", rel], cwd=mandir, capture_output=True, text=True,
+                               env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80", "MAN_KEEP_FORMATTING": ""})
+        if shown.returncode != 0 or shown.stderr.strip() or not shown.stdout.strip():
+            faults.append(f"docs/man/{rel} does not read with man -l where it stands: {shown.stderr.strip()}")
+else:
+    print("docs_check: man not installed: the pages were not read")
 
 for f in faults:
     print(f"docs_check: {f}", file=sys.stderr)

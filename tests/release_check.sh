@@ -59,7 +59,7 @@ expect refused "NEWS.md behind the other two" HEAD "NEWS.md '$version'"
 bump news
 commit "bump the third"
 expect refused "the pages behind the three" HEAD "manual pages"
-sed -i 's/^\.Os vqhash .*/.Os vqhash 9.8.7/' docs/man/*
+sed -i 's/^\.Os vqhash .*/.Os vqhash 9.8.7/' docs/man/man*/*
 commit "bump the pages"
 expect ok "every place at 9.8.7" HEAD
 sed -i "1s/([^)]*)/(9.8.8-1)/" debian/changelog

@@ -326,7 +326,7 @@ case "$mode" in
     incdir="$(pkg-config --variable=includedir vqhash)/vqhash"
     # Our pages, as installed: compressed or not (Debian's are), .so stubs
     # and links skipped.
-    for src in "$here"/../../docs/man/*.[0-9]vqhash; do
+    for src in "$here"/../../docs/man/man[37]/*.[0-9]vqhash; do
       name="$(basename "$src")"
       ext="${name##*.}"
       page="$mandir/man${ext:0:1}/$name"
@@ -353,7 +353,7 @@ case "$mode" in
     done
     mandb -q "$work/index" >/dev/null 2>&1 || true
     listed="$(apropos -M "$work/index" vqhash)"
-    for src in "$here"/../../docs/man/*.[0-9]vqhash; do
+    for src in "$here"/../../docs/man/man[37]/*.[0-9]vqhash; do
       name="$(basename "$src")"
       grep -qF "${name%.*} (${name##*.})" <<<"$listed" || { echo "man -k vqhash does not list ${name%.*}" >&2; exit 1; }
     done
