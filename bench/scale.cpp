@@ -6,8 +6,10 @@
 // keys spread over the buckets at 10^5 keys: numbered ones (key1, key2, ...)
 // and random ones. Run under callgrind it counts instead, for n = 10^3 and
 // 10^4 (10^5 would take callgrind many minutes): the instructions of one
-// pass of lookups each. Prints lines for scripts/bench_report.py:
-//   time MAP N NS        chains KIND N SHORTEST LONGEST
+// pass of lookups each. It also times filling an empty map with n new keys
+// (ns for all n), which at n/32 keys a chain grows with n squared. Prints
+// lines for scripts/bench_report.py:
+//   time MAP N NS        fill MAP N NS        chains KIND N SHORTEST LONGEST
 // and, under callgrind, the counted cases as vqhash_instructions does.
 #include <valgrind/callgrind.h>
 
@@ -57,6 +59,23 @@ void time_lookups(const char *map, size_t n) {
     std::printf("%s %zu\n", name.c_str(), n);
 }
 
+// The time to store n new keys into an empty map, in ns for all of them:
+// the best of three fills of fresh maps, one at 10^5 keys and more (each
+// store walks a chain of up to n/32 keys, so that fill takes seconds).
+template <class Map>
+void time_fill(const char *map, size_t n) {
+    const bench::KeySet &ks = bench::keys(n, {bench::Kind::random, 16});
+    double best = 1e300;
+    for (int i = 0; i < (n >= 100000 ? 1 : 3); ++i) {
+        auto m = bench::make<Map>(n);
+        auto start = std::chrono::steady_clock::now();
+        bench::fill(*m, ks);
+        std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    std::printf("fill %s %zu %.0f\n", map, n, best);
+}
+
 // The shortest and longest chain that n keys made by make(i) give.
 template <class Make>
 void chains(const char *kind, size_t n, Make make) {
@@ -77,6 +96,10 @@ int main() {
         if (RUNNING_ON_VALGRIND && n > 10000) break;
         time_lookups<bench::Vqhash>("vqhash", n);
         time_lookups<bench::StdUnordered>("std::unordered_map", n);
+        if (!RUNNING_ON_VALGRIND) {
+            time_fill<bench::Vqhash>("vqhash", n);
+            time_fill<bench::StdUnordered>("std::unordered_map", n);
+        }
     }
     constexpr size_t kSpread = 100000;
     chains("numbered", kSpread, [](size_t i) { return "key" + std::to_string(i); });

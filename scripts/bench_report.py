@@ -218,11 +218,13 @@ def scale(times_file, counted, hit):
     chains' spread, and where a growing map does better. counted is the
     scale run's counts; hit the main run's lookup hits of 16-byte keys,
     {(map, n): instructions} at n = 8 ... 4096, for the crossing point."""
-    times, spread = {}, {}
+    times, fills, spread = {}, {}, {}
     for line in open(times_file):
         f = line.split()
         if f and f[0] == "time":
             times[(f[1], int(f[2]))] = float(f[3])
+        elif f and f[0] == "fill":
+            fills[(f[1], int(f[2]))] = float(f[3])
         elif f and f[0] == "chains":
             spread[f[1]] = (int(f[2]), int(f[3]), int(f[4]))
     sizes = sorted({n for (_, n) in times})
@@ -236,6 +238,10 @@ def scale(times_file, counted, hit):
     rows = [head, "|---|" + "---:|" * (len(sizes) + 1)]
 
     def fmt_ns(ns):
+        if ns >= 1e9:
+            return f"{ns / 1e9:.1f} s"
+        if ns >= 1e6:
+            return f"{ns / 1e6:.1f} ms"
         return f"{ns / 1000:.1f} µs" if ns >= 1000 else f"{ns:.0f} ns"
 
     for mp, label in (("vqhash", "vqhash lookup"), ("std::unordered_map", "`std::unordered_map` lookup")):
@@ -244,6 +250,16 @@ def scale(times_file, counted, hit):
         rows.append(f"| {label}, time | " + " | ".join(cells) + f" | {last} |")
         counts = [counted.get(f"scale/{mp}/n:{n}") for n in sizes]
         rows.append(f"| {label}, instructions | " + " | ".join(cell(c, "{:.0f}") for c in counts) + " | — |")
+    # Filling an empty table with n new keys: each store walks a chain that
+    # grows with n, so the whole fill grows with n squared.
+    for mp, label in (("vqhash", "vqhash fill with n new keys"), ("std::unordered_map", "`std::unordered_map` fill")):
+        if not any((mp, n) in fills for n in sizes):
+            continue
+        cells = [fmt_ns(fills[(mp, n)]) if (mp, n) in fills else "—" for n in sizes]
+        last = "—"
+        if mp == "vqhash" and (mp, top) in fills:
+            last = f"about {fmt_ns(fills[(mp, top)] * 100)} (extrapolated, n squared)"
+        rows.append(f"| {label}, time | " + " | ".join(cells) + f" | {last} |")
     text = "\n".join(rows) + "\n"
     if "numbered" in spread and "random" in spread:
         n = spread["random"][0]
