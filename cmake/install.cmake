@@ -63,6 +63,7 @@ install(CODE "
   set(VQ_EXAMPLES \"${VQ_INSTALLED_EXAMPLES}\")
   set(VQ_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   set(VQ_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(VQ_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/readme_installed.cmake\")
   " COMPONENT vqhash-dev)
 

@@ -9,6 +9,7 @@
 #                  as source paths (docs/design.md, NEWS.md, ...)
 #   VQ_EXAMPLES    the files installed in its examples/ folder, as source paths
 #   VQ_DOCDIR, VQ_INCLUDEDIR  the install folders, relative to the prefix
+#   VQ_BINARY_DIR  the build tree, where the installed copy is written first
 set(docdir "${CMAKE_INSTALL_PREFIX}/${VQ_DOCDIR}")
 file(RELATIVE_PATH to_include "${docdir}" "${CMAKE_INSTALL_PREFIX}/${VQ_INCLUDEDIR}")
 file(READ "${VQ_SOURCE_DIR}/README.md" text)
@@ -42,5 +43,7 @@ foreach(target IN LISTS links)
     string(REGEX REPLACE "\\[([^]]*)\\]\\(${quoted}\\)" "\\1" text "${text}")
   endif()
 endforeach()
-file(WRITE "$ENV{DESTDIR}${docdir}/README.md" "${text}")
-message(STATUS "Installing: $ENV{DESTDIR}${docdir}/README.md (links made to fit the install)")
+# Written in the build tree, then installed as every other file is, so that
+# the install manifest (and with it an uninstall) knows it.
+file(WRITE "${VQ_BINARY_DIR}/installed-readme/README.md" "${text}")
+file(INSTALL DESTINATION "${docdir}" TYPE FILE FILES "${VQ_BINARY_DIR}/installed-readme/README.md")
