@@ -14,6 +14,11 @@
  *
  * Threads: as for every table call (VQ_functions.h).
  *
+ * C++: this header includes VQ_functions.h, whose global visitor `set`
+ * makes set<int> ambiguous in a file that says `using namespace std;`;
+ * define VQ_OMIT_VISITORS before including it there (VQ_functions.h, at
+ * the visitors, says why), or include vqhash.hpp, which leaves them out.
+ *
  * Leak checkers: a table that is not freed holds its bucket array and its
  * elements until the process ends. Free it with VQ_free_table when you are
  * done, or keep its handle in a static variable; see vqhash(7vqhash).
