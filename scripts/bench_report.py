@@ -238,6 +238,8 @@ def scale(times_file, counted, hit):
     rows = [head, "|---|" + "---:|" * (len(sizes) + 1)]
 
     def fmt_ns(ns):
+        if ns >= 60e9:
+            return f"{ns / 60e9:.0f} min"
         if ns >= 1e9:
             return f"{ns / 1e9:.1f} s"
         if ns >= 1e6:
