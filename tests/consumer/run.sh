@@ -24,13 +24,15 @@ components() {
     -DVQ_CHECK_TARGETS=ON >/dev/null ||
     { echo "find_package(vqhash COMPONENTS $*) fails" >&2; exit 1; }
 }
+# The failure must be for the reason sought: the package's own config
+# found, and it saying that a required component is missing, or, with
+# VQ_EXPECT_WORDS, those words.
 no_components() {
+  local words="${VQ_EXPECT_WORDS:-set vqhash_FOUND to FALSE}"
   rm -rf "$work/components"
-  # It must fail for the reason sought: the package's own config found, and
-  # it saying that a required component is missing.
   if cmake -S "$here/components" -B "$work/components" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="$*" \
-    >"$work/components.log" 2>&1 || ! tr -s ' \n' ' ' <"$work/components.log" | grep -q 'set vqhash_FOUND to FALSE'; then
-    echo "find_package(vqhash REQUIRED COMPONENTS $*) does not fail as it should where $* is not installed:" >&2
+    >"$work/components.log" 2>&1 || ! tr -s ' \n' ' ' <"$work/components.log" | grep -qF "$words"; then
+    echo "find_package(vqhash REQUIRED COMPONENTS $*) does not fail saying '$words':" >&2
     cat "$work/components.log" >&2
     exit 1
   fi
@@ -309,13 +311,7 @@ case "$mode" in
     done
     echo "find_package(vqhash 1) and (vqhash 1.0) succeed, (vqhash 0.9) and (vqhash 2) fail: ok"
     # A component the package does not have is named in the failure.
-    rm -rf "$work/bogus"
-    if cmake -S "$here/components" -B "$work/bogus" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS="vqhash;bogus" \
-      >"$work/bogus.log" 2>&1 || ! tr -s ' \n' ' ' <"$work/bogus.log" | grep -q "has no component 'bogus'"; then
-      echo "find_package(vqhash COMPONENTS bogus) does not fail naming the component:" >&2
-      cat "$work/bogus.log" >&2
-      exit 1
-    fi
+    VQ_EXPECT_WORDS="has no component 'bogus'" no_components "vqhash;bogus"
     echo "find_package(vqhash COMPONENTS bogus) fails naming bogus: ok" ;;
   man)
     # Every page lints clean and shows its function as the header declares it.
