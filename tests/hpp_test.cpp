@@ -63,6 +63,12 @@ TEST(CppTable, BucketIsHashFunc) {
                                  std::string(70, '\xe9'), std::string(1000, 'q') + "\x9f"}) {
         EXPECT_EQ(vqhash::table<int>::bucket(k.c_str()), hash_func(const_cast<char *>(k.c_str()))) << k.size();
     }
+    // Every length through a few 8-byte words, each byte's high bits set.
+    std::string k;
+    for (int len = 0; len <= 40; ++len) {
+        EXPECT_EQ(vqhash::table<int>::bucket(k.c_str()), hash_func(const_cast<char *>(k.c_str()))) << len;
+        k.push_back(static_cast<char>(0xe1 + len * 37 % 29));
+    }
 }
 
 TEST(CppTable, ConstValuesAndSharedHandles) {

@@ -32,6 +32,7 @@
 #else
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -142,13 +143,23 @@ public:
     // The bucket key falls in, 0 to 31: the byte sum that hash_func(3vqhash)
     // defines, worked out here rather than asked of the exported hash_func,
     // so that a program's own hash_func cannot change which chain this
-    // layer looks in. Each byte is added as unsigned: it differs from its
-    // signed reading by 0 or 256, a multiple of 32, so the low five bits
-    // agree. Linear in the key's length. @pre key is not null.
+    // layer looks in. Only the sum's low five bits matter, so each byte is
+    // cut to its low five bits (a signed byte and its unsigned reading
+    // differ by 0 or 256, a multiple of 32), and eight of them at a time are
+    // gathered by one multiplication into the top byte of a 64-bit word,
+    // where they add up to at most 248: no carry between them. Linear in
+    // the key's length (strlen, then one pass). @pre key is not null.
     static int bucket(const char *key) noexcept {
+        const std::size_t len = std::strlen(key);
+        std::size_t i = 0;
         unsigned sum = 0;
-        for (const char *p = key; *p != '\0'; ++p) {
-            sum += static_cast<unsigned char>(*p);
+        for (; i + 8 <= len; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, key + i, sizeof w);
+            sum += static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; i < len; ++i) {
+            sum += static_cast<unsigned char>(key[i]);
         }
         return static_cast<int>(sum & (VQ_BUCKET_COUNT - 1u));
     }
