@@ -37,6 +37,17 @@ no_components() {
     exit 1
   fi
 }
+vqhash_headers() {  # the vqhash headers named in compiler output made with -H
+  sed -n 's/^\.\+ //p' | grep -E '/(VQ_|JX_|vqhash\.hpp)' || true
+}
+check_read() {  # check_read WHAT HEADERS: every one of HEADERS is in this prefix
+  [ -n "$2" ] || { echo "$1: read no vqhash header" >&2; exit 1; }
+  if grep -v "^$(realpath "$prefix")/" <<<"$(xargs -n1 realpath <<<"$2")" >&2; then
+    echo "$1: read headers from outside $prefix (above)" >&2
+    exit 1
+  fi
+  echo "$1: $(wc -l <<<"$2") headers, all from $prefix"
+}
 # cc_in_prefix ARGUMENTS...: "$cc" ARGUMENTS, failing when it reads a header
 # of ours from anywhere but this prefix: a host with our packages installed
 # must not stand in for a file that the prefix under test lacks.
@@ -45,13 +56,7 @@ cc_in_prefix() {
     grep -v '^\.' "$work/cc-H.log" >&2
     return 1
   fi
-  local read
-  read="$(sed -n 's/^\.\+ //p' "$work/cc-H.log" | grep -E '/(VQ_|JX_|vqhash\.hpp)' | xargs -r -n1 realpath)"
-  [ -n "$read" ] || { echo "$*: read no header of ours" >&2; return 1; }
-  if grep -v "^$(realpath "$prefix")/" <<<"$read" >&2; then
-    echo "the compile read the headers above from outside $prefix" >&2
-    return 1
-  fi
+  check_read "$cc" "$(vqhash_headers <"$work/cc-H.log")" >/dev/null
 }
 # prefix_has FILE...: each file, relative to the prefix's include/vqhash, is
 # there; for the consumers built by CMake, Meson or Go, which would find a
@@ -134,17 +139,6 @@ case "$mode" in
       [ "$h" = vqhash.hpp ] || echo "#include <vqhash/$h>"
     done >"$work/forms.c"
     printf '#include <vqhash/%s>\n' "${headers[@]}" >"$work/forms.cpp"
-    vqhash_headers() {  # the vqhash headers named in compiler output made with -H
-      sed -n 's/^\.\+ //p' | grep -E '/(VQ_|JX_|vqhash\.hpp)' || true
-    }
-    check_read() {  # check_read WHAT HEADERS
-      [ -n "$2" ] || { echo "$1: read no vqhash header" >&2; exit 1; }
-      if grep -v "^$(realpath "$prefix")/" <<<"$(xargs -n1 realpath <<<"$2")"; then
-        echo "$1: read headers from outside $prefix (above)" >&2
-        exit 1
-      fi
-      echo "$1: $(wc -l <<<"$2") headers, all from $prefix"
-    }
     # shellcheck disable=SC2046
     check_read "pkg-config, C" "$("$cc" -std=c99 -H -fsyntax-only "$work/forms.c" "${extra[@]}" \
       $(pkg-config --cflags vqhash) 2>&1 >/dev/null | vqhash_headers)"
