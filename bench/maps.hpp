@@ -6,6 +6,9 @@
 
 #include <search.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <absl/container/flat_hash_map.h>
 #if __has_include(<boost/unordered/unordered_flat_map.hpp>)
@@ -14,6 +17,7 @@
 #else
 #include <boost/unordered_map.hpp>  // Boost before 1.81 has no flat map
 #endif
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -135,10 +139,11 @@ struct Plain {
     }
 };
 
-// The same design written out straight: 32 buckets, the byte-sum hash,
-// doubly-linked chains walked inline with strcmp, one malloc per element,
-// new elements at the head. No list library and no visitor calls: the floor
-// for this design.
+// The same design written out straight, calling nothing: 32 buckets, the
+// byte-sum hash inline (16-byte blocks with SSE2, else a byte at a time),
+// doubly-linked chains walked inline with the keys compared a byte at a
+// time, one malloc per element, new elements at the head. No list library,
+// no visitor, no strcmp: the least an operation of this design can cost.
 struct Inline {
     static constexpr const char *name = "inline-floor";
     static constexpr bool can_remove = true;
@@ -157,14 +162,43 @@ struct Inline {
             }
         }
     }
+#ifdef __SSE2__
+    // Aligned blocks, which never cross a page: the lanes before the key
+    // and from its NUL on are left out of the sum.
+    static unsigned bucket(const char *k) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const auto at = reinterpret_cast<uintptr_t>(k);
+        const auto offset = static_cast<unsigned>(at & 15);
+        const auto *block = reinterpret_cast<const __m128i *>(at & ~uintptr_t{15});
+        __m128i v = _mm_load_si128(block);
+        auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & (0xffffu << offset);
+        v = _mm_and_si128(v, _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(offset) - 1)));
+        __m128i acc = zero;
+        while (nul == 0) {
+            acc = _mm_add_epi8(acc, v);
+            v = _mm_load_si128(++block);
+            nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        }
+        const auto until = static_cast<char>(__builtin_ctz(nul));
+        acc = _mm_add_epi8(acc, _mm_and_si128(v, _mm_cmplt_epi8(lane, _mm_set1_epi8(until))));
+        const __m128i halves = _mm_sad_epu8(acc, zero);
+        return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4)) & 31;
+    }
+#else
     static unsigned bucket(const char *k) {
         unsigned sum = 0;
         for (auto *p = reinterpret_cast<const unsigned char *>(k); *p; ++p) sum += *p;
         return sum & 31;
     }
+#endif
+    static bool same(const char *a, const char *b) {
+        while (*a != '\0' && *a == *b) ++a, ++b;
+        return *a == *b;
+    }
     Node *find(Node *n, const char *k) {
         for (; n != nullptr; n = n->next) {
-            if (strcmp(n->key, k) == 0) return n;
+            if (same(n->key, k)) return n;
         }
         return nullptr;
     }
