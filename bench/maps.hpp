@@ -356,6 +356,9 @@ struct Uthash {
 template <class... Maps>
 struct map_list {};
 using AllMaps = map_list<Vqhash, VqhashOwner, Plain, Inline, StdUnordered, Boost, AbslFlat, GLib, Hsearch, Uthash>;
+// The maps that vqhash_timed runs side by side: vqhash, the two yardsticks
+// of its design, and the standard map.
+using TimedMaps = map_list<Vqhash, Plain, Inline, StdUnordered>;
 
 // A new map for a benchmark that stores n keys. Maps that are sized once at
 // creation take n; the others are made empty.

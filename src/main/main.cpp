@@ -252,11 +252,18 @@ VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
     for (; i + 16 <= len; i += 16) {
         acc = _mm_add_epi8(acc, _mm_load_si128(reinterpret_cast<const __m128i *>(p + i)));
     }
+#ifdef VQ_HASH_BYTE_TAIL
+    // What the masked block below is timed against (bench/CMakeLists.txt).
+    unsigned tail = 0;
+    for (; i < len; ++i) tail += p[i];
+    return lane_total(acc) + tail;
+#else
     if (i < len) {
         const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i *>(p + i));
         acc = _mm_add_epi8(acc, _mm_and_si128(last, lanes_until(static_cast<unsigned>(len - i))));
     }
     return lane_total(acc);
+#endif
 }
 
 // Lanes [0, until) of a 32-byte block set; until is 0 to 32.

@@ -1,0 +1,537 @@
+// SPDX-License-Identifier: MIT
+// vqhash_timed: times that hold on a shared machine. A core of such a
+// machine runs now and then in a slow state, in bursts, for reasons outside
+// the process (another tenant on the same physical core fits what is seen);
+// and the layout of the heap and of the code moves a single process's
+// times. Google Benchmark's repetitions see both as noise. This runner
+// shuts out the first and averages over the second:
+//
+//  - one process on one core: the one --cpu names, or the one whose probes
+//    pass most often in a short look at each core it may run on, and
+//    another such when the probes keep failing for kWaitSeconds;
+//  - before and after every repetition, a probe of the core's throughput:
+//    about a microsecond of independent adds (long enough for a clock that
+//    steps 10 ns at a time, as some virtual machines' do). A repetition is
+//    kept only if both its probes are within kGate of the floor: the
+//    fastest probe of the last Gate::kWindow seconds. Before a repetition,
+//    the probe is repeated until it passes;
+//  - the maps of a case run interleaved, repetition by repetition, in an
+//    order that rotates, each repetition after one untimed warm-up pass and
+//    about kRepetitionSeconds long;
+//  - every round makes new key buffers, of new texts, at random spacing,
+//    and each process starts from a heap moved by a random amount.
+//
+// Each round prints, for each case, the least time per operation of its
+// kept repetitions. scripts/bench runs several processes and takes the mean
+// over their rounds (scripts/bench_timed.py), leaving out rounds far above
+// the median.
+//
+// usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
+//                     [VARIANT.so ...]
+// maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
+// hash: hash_func, and VQ_get of a present key at n = 8, by key length,
+// for each build of the table library named (bench/CMakeLists.txt makes
+// them: the same sources with one hash path left out).
+// --smoke runs every case once, ungated, as a check that all of it runs.
+#include <dlfcn.h>
+#include <sched.h>
+#include <time.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <vqhash/VQ_table.h>
+#include "maps.hpp"
+#include "workloads.hpp"
+
+namespace {
+
+constexpr double kGate = 1.03;         // a probe this much above the floor fails
+constexpr double kWaitSeconds = 1.0;   // then the process moves to another core
+constexpr double kLookSeconds = 0.05;  // the look at each core, choosing one
+constexpr double kRepetitionSeconds = 20e-6;
+constexpr int kKeep = 3;       // kept repetitions a case wants per round
+constexpr int kMaxTries = 15;  // repetitions a case may try per round
+constexpr int kProbeSteps = 1280;
+
+// The clock: the time-stamp counter where there is one (constant-rate on
+// the processors this runs on, and cheap to read), else CLOCK_MONOTONIC.
+inline uint64_t ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_lfence();
+    const uint64_t t = __rdtsc();
+    _mm_lfence();
+    return t;
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+#endif
+}
+
+double g_ns_per_tick = 1.0;
+
+void calibrate_clock() {
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    const uint64_t k0 = ticks();
+    while (clock::now() - t0 < std::chrono::milliseconds(50)) {
+    }
+    const uint64_t k1 = ticks();
+    const double ns = std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    g_ns_per_tick = ns / static_cast<double>(k1 - k0);
+}
+
+volatile uint64_t g_sink;
+
+// The probe: eight independent chains of adds, so that its time is set by
+// how many adds the core completes a cycle (what another thread on the same
+// core takes away) rather than by the latency of one add. The empty asm
+// keeps each chain in a register and out of the vectoriser's hands.
+__attribute__((noinline, aligned(64))) uint64_t probe() {
+    uint64_t a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7, h = 8;
+    const uint64_t t0 = ticks();
+    for (int i = 0; i < kProbeSteps; ++i) {
+        a += 1, b += 3, c += 5, d += 7, e += 9, f += 11, g += 13, h += 15;
+        asm volatile("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f), "+r"(g), "+r"(h));
+    }
+    const uint64_t t1 = ticks();
+    g_sink = a ^ b ^ c ^ d ^ e ^ f ^ g ^ h;
+    return t1 - t0;
+}
+
+// The cores this process may run on, and the one it is pinned to.
+std::vector<int> g_cpus;
+int g_cpu = -1;
+
+void pin(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        std::perror("sched_setaffinity");
+        std::exit(2);
+    }
+    g_cpu = cpu;
+}
+
+struct Gate {
+    // The fastest probe of each of the last kWindow seconds: the floor is
+    // the least of them. A host whose every core has become slower for
+    // minutes at a time has been seen; a floor fixed once would then fail
+    // every probe, where this one follows the host's state over seconds and
+    // still shuts out the shorter bursts.
+    static constexpr int kWindow = 10;
+    uint64_t window[kWindow] = {};
+    uint64_t second[kWindow] = {};
+    uint64_t floor = UINT64_MAX;
+    bool smoke = false;
+    uint64_t probes = 0, passed = 0, timeouts = 0, moves = 0;
+    uint64_t lowest = UINT64_MAX, highest = 0;  // the floor's range over the run
+    void note(uint64_t p) {
+        const auto now = static_cast<uint64_t>(static_cast<double>(ticks()) * g_ns_per_tick * 1e-9);
+        const int slot = static_cast<int>(now % kWindow);
+        if (second[slot] != now) second[slot] = now, window[slot] = UINT64_MAX;
+        window[slot] = std::min(window[slot], p);
+        floor = UINT64_MAX;
+        for (int i = 0; i < kWindow; ++i) {
+            if (now - second[i] < kWindow) floor = std::min(floor, window[i]);
+        }
+        lowest = std::min(lowest, floor);
+        highest = std::max(highest, floor);
+    }
+    bool pass() {
+        if (smoke) return true;
+        const uint64_t p = probe();
+        note(p);
+        ++probes;
+        const bool ok = static_cast<double>(p) <= static_cast<double>(floor) * kGate;
+        passed += ok ? 1 : 0;
+        return ok;
+    }
+    // Pins the process to the core whose probes pass most often over a
+    // short look at each, where it may run on more than one.
+    void choose_core() {
+        if (g_cpus.size() < 2) return;
+        int best = g_cpus.front();
+        double best_share = -1;
+        for (int cpu : g_cpus) {
+            pin(cpu);
+            std::vector<uint64_t> seen;
+            const uint64_t until = ticks() + static_cast<uint64_t>(kLookSeconds * 1e9 / g_ns_per_tick);
+            while (ticks() < until) seen.push_back(probe());
+            for (uint64_t p : seen) note(p);
+            const double within = static_cast<double>(std::count_if(seen.begin(), seen.end(), [&](uint64_t p) {
+                return static_cast<double>(p) <= static_cast<double>(floor) * kGate;
+            }));
+            const double share = within / static_cast<double>(seen.size());
+            if (share > best_share) best_share = share, best = cpu;
+        }
+        pin(best);
+    }
+    // Probes until one passes; false if none did within kWaitSeconds, in
+    // which case the process moves to the core that looks best now.
+    bool wait() {
+        if (smoke) return true;
+        const uint64_t until = ticks() + static_cast<uint64_t>(kWaitSeconds * 1e9 / g_ns_per_tick);
+        while (!pass()) {
+            if (ticks() > until) {
+                ++timeouts;
+                if (g_cpus.size() > 1) {
+                    ++moves;
+                    choose_core();
+                }
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// One contender of a case: a pass over its keys (answering the operations
+// it made), with whatever the contender needs made beforehand and freed
+// after, around the whole round of repetitions.
+struct Contender {
+    std::string name;
+    std::function<size_t()> pass;
+    int kept = 0;
+    double best = 0;  // least ns per operation of the kept repetitions
+    unsigned passes = 1;
+};
+
+// Runs the contenders of one case interleaved and prints each one's least
+// time per operation.
+void run_case(std::vector<Contender> &cs, Gate &gate, int round) {
+    // How many passes make a repetition of about kRepetitionSeconds.
+    for (Contender &c : cs) {
+        c.pass();
+        const uint64_t t0 = ticks();
+        c.pass();
+        const double one = static_cast<double>(ticks() - t0) * g_ns_per_tick * 1e-9;
+        c.passes = std::max(1u, static_cast<unsigned>(kRepetitionSeconds / std::max(one, 1e-9)));
+    }
+    const int keep = gate.smoke ? 1 : kKeep;
+    for (int tryno = 0; tryno < kMaxTries; ++tryno) {
+        bool done = true;
+        for (size_t i = 0; i < cs.size(); ++i) {
+            Contender &c = cs[(i + static_cast<size_t>(tryno)) % cs.size()];
+            if (c.kept >= keep) continue;
+            done = false;
+            c.pass();  // warm-up, untimed
+            if (!gate.wait()) continue;
+            size_t ops = 0;
+            const uint64_t t0 = ticks();
+            for (unsigned p = 0; p < c.passes; ++p) ops += c.pass();
+            const uint64_t t1 = ticks();
+            if (!gate.pass()) continue;
+            const double ns = static_cast<double>(t1 - t0) * g_ns_per_tick / static_cast<double>(ops);
+            c.best = c.kept == 0 ? ns : std::min(c.best, ns);
+            ++c.kept;
+        }
+        if (done) break;
+    }
+    for (const Contender &c : cs) {
+        if (c.kept > 0) std::printf("%d %s %.4f %d\n", round, c.name.c_str(), c.best, c.kept);
+    }
+    std::fflush(stdout);
+}
+
+// A key set of n keys at random spacing in one buffer of its own, of texts
+// new to this round: the stored keys, second copies of them, and absent
+// keys, in random order through the buffer.
+struct RoundKeys {
+    std::vector<char> arena;
+    bench::KeySet ks;
+};
+
+std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19937_64 &rng) {
+    auto out = std::make_unique<RoundKeys>();
+    const std::vector<std::string> texts = bench::key_texts(2 * n, shape, rng);
+    // The stored, probe and absent text of each key, in a shuffled order.
+    std::vector<std::pair<size_t, int>> slots;
+    for (size_t i = 0; i < n; ++i) {
+        for (int role = 0; role < 3; ++role) slots.emplace_back(i, role);
+    }
+    std::shuffle(slots.begin(), slots.end(), rng);
+    std::vector<size_t> at(slots.size());
+    size_t size = 0;
+    for (size_t s = 0; s < slots.size(); ++s) {
+        size += rng() % 48;  // a random gap, so every alignment comes up
+        at[s] = size;
+        size += shape.len + 1;
+    }
+    out->arena.resize(size);
+    bench::KeySet &ks = out->ks;
+    ks.stored_p.resize(n);
+    ks.probes_p.resize(n);
+    ks.absent_p.resize(n);
+    ks.values.resize(2 * n);
+    for (size_t s = 0; s < slots.size(); ++s) {
+        const auto [i, role] = slots[s];
+        const std::string &text = texts[2 * i + (role == 2 ? 1 : 0)];
+        char *p = out->arena.data() + at[s];
+        std::memcpy(p, text.c_str(), text.size() + 1);
+        (role == 0 ? ks.stored_p : role == 1 ? ks.probes_p : ks.absent_p)[i] = p;
+    }
+    return out;
+}
+
+// The maps' cases: each workload, size and key shape, every map of
+// TimedMaps interleaved.
+constexpr bench::KeyShape kShapes[] = {{bench::Kind::random, 16}, {bench::Kind::prefix, 16}};
+enum class Work { hit, miss, add_remove, overwrite };
+constexpr Work kWorks[] = {Work::hit, Work::miss, Work::add_remove, Work::overwrite};
+const char *work_name(Work w) {
+    return w == Work::hit          ? "lookup_hit"
+           : w == Work::miss       ? "lookup_miss"
+           : w == Work::add_remove ? "add_remove"
+                                   : "overwrite";
+}
+
+template <class Map>
+void add_contender(std::vector<Contender> &cs, std::vector<std::shared_ptr<void>> &keep, Work w, size_t n,
+                   bench::KeyShape shape, const bench::KeySet &ks) {
+    auto m = std::shared_ptr<Map>(bench::make<Map>(n));
+    if (w != Work::add_remove) bench::fill(*m, ks);
+    keep.push_back(m);
+    Contender c;
+    c.name = bench::case_name(work_name(w), Map::name, n, shape);
+    Map *mp = m.get();
+    auto sink = [](void *v) { g_sink = g_sink + reinterpret_cast<uintptr_t>(v); };
+    switch (w) {
+        case Work::hit:
+            c.pass = [mp, &ks, sink] { return bench::lookup_pass(*mp, ks, true, sink); };
+            break;
+        case Work::miss:
+            c.pass = [mp, &ks, sink] { return bench::lookup_pass(*mp, ks, false, sink); };
+            break;
+        case Work::add_remove:
+            c.pass = [mp, &ks] { return bench::add_remove_pass(*mp, ks); };
+            break;
+        case Work::overwrite: {
+            auto round = std::make_shared<size_t>(0);
+            c.pass = [mp, &ks, round] { return bench::overwrite_pass(*mp, ks, (*round)++); };
+            break;
+        }
+    }
+    cs.push_back(std::move(c));
+}
+
+template <class... Maps>
+void maps_case(bench::map_list<Maps...>, Work w, size_t n, bench::KeyShape shape, const bench::KeySet &ks, Gate &gate,
+               int round) {
+    std::vector<Contender> cs;
+    std::vector<std::shared_ptr<void>> keep;
+    (add_contender<Maps>(cs, keep, w, n, shape, ks), ...);
+    run_case(cs, gate, round);
+}
+
+void maps_round(Gate &gate, int round, std::mt19937_64 &rng) {
+    struct Case {
+        Work w;
+        size_t n;
+        bench::KeyShape shape;
+    };
+    std::vector<Case> cases;
+    for (bench::KeyShape shape : kShapes) {
+        for (size_t n : bench::kSizes) {
+            for (Work w : kWorks) cases.push_back({w, n, shape});
+        }
+    }
+    std::shuffle(cases.begin(), cases.end(), rng);
+    for (const Case &c : cases) {
+        auto keys = round_keys(c.n, c.shape, rng);
+        maps_case(bench::TimedMaps{}, c.w, c.n, c.shape, keys->ks, gate, round);
+    }
+}
+
+// A build of the table library, loaded on its own: its names are looked
+// up in it alone, and its own calls stay within it.
+struct Variant {
+    std::string name;
+    unsigned (*hash)(const char *);
+    VQ_hash_table (*new_table)();
+    void (*add)(VQ_hash_table, char *, char *);
+    char *(*get)(VQ_hash_table, char *);
+};
+
+template <class F>
+F symbol(void *lib, const char *name, const char *path) {
+    void *p = dlsym(lib, name);
+    if (p == nullptr) {
+        std::fprintf(stderr, "%s: no %s\n", path, name);
+        std::exit(2);
+    }
+    return reinterpret_cast<F>(p);
+}
+
+Variant load(const char *path) {
+    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        std::exit(2);
+    }
+    std::string name = path;
+    name = name.substr(name.rfind('/') + 1);
+    if (name.rfind("libvqhash_", 0) == 0) name = name.substr(10);
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+    return {name, symbol<unsigned (*)(const char *)>(lib, "hash_func", path),
+            symbol<VQ_hash_table (*)()>(lib, "VQ_new_table", path),
+            symbol<void (*)(VQ_hash_table, char *, char *)>(lib, "VQ_add", path),
+            symbol<char *(*)(VQ_hash_table, char *)>(lib, "VQ_get", path)};
+}
+
+constexpr size_t kHashLengths[] = {8, 16, 32, 64, 128, 256, 1024};
+constexpr size_t kHashKeys = 64;  // keys hashed in one pass
+constexpr size_t kGetKeys = 8;    // the table's keys, for VQ_get
+
+void hash_round(const std::vector<Variant> &variants, Gate &gate, int round, std::mt19937_64 &rng) {
+    std::vector<size_t> lengths(std::begin(kHashLengths), std::end(kHashLengths));
+    std::shuffle(lengths.begin(), lengths.end(), rng);
+    for (size_t len : lengths) {
+        const bench::KeyShape shape{bench::Kind::random, len};
+        auto keys = round_keys(kHashKeys, shape, rng);
+        const bench::KeySet &ks = keys->ks;
+        std::vector<Contender> hashes;
+        for (const Variant &v : variants) {
+            Contender c;
+            c.name = "hash_func/" + v.name + "/len:" + std::to_string(len);
+            auto hash = v.hash;
+            c.pass = [hash, &ks] {
+                unsigned sum = 0;
+                for (char *k : ks.stored_p) sum += hash(k);
+                g_sink = g_sink + sum;
+                return ks.stored_p.size();
+            };
+            hashes.push_back(std::move(c));
+        }
+        run_case(hashes, gate, round);
+
+        std::vector<Contender> gets;
+        std::vector<std::shared_ptr<void>> tables;
+        for (const Variant &v : variants) {
+            VQ_hash_table t = v.new_table();
+            // Freed by the header's VQ_free_table: the elements are the
+            // standard heap's whichever build made them.
+            tables.emplace_back(t, [](void *p) { VQ_free_table(static_cast<VQ_hash_table>(p)); });
+            for (size_t i = 0; i < kGetKeys; ++i) v.add(t, ks.stored_p[i], ks.stored_p[i]);
+            Contender c;
+            c.name = "get/" + v.name + "/n:8/len:" + std::to_string(len);
+            auto get = v.get;
+            c.pass = [get, t, &ks] {
+                for (size_t i = 0; i < kGetKeys; ++i)
+                    g_sink = g_sink + reinterpret_cast<uintptr_t>(get(t, ks.probes_p[i]));
+                return kGetKeys;
+            };
+            gets.push_back(std::move(c));
+        }
+        run_case(gets, gate, round);
+    }
+}
+
+// The cores this process may run on: the one given, or every core of its
+// affinity mask.
+void find_cores(int cpu) {
+    if (cpu >= 0) {
+        g_cpus = {cpu};
+        return;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        std::perror("sched_getaffinity");
+        std::exit(2);
+    }
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+        if (CPU_ISSET(i, &set)) g_cpus.push_back(i);
+    }
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [VARIANT.so ...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) return usage();
+    const std::string mode = argv[1];
+    int cpu = -1, rounds = 5;
+    uint64_t seed = 1;
+    Gate gate;
+    std::vector<std::string> libs;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&] {
+            if (i + 1 >= argc) std::exit(usage());
+            return argv[++i];
+        };
+        if (a == "--cpu")
+            cpu = std::atoi(value());
+        else if (a == "--rounds")
+            rounds = std::atoi(value());
+        else if (a == "--seed")
+            seed = std::strtoull(value(), nullptr, 10);
+        else if (a == "--smoke")
+            gate.smoke = true;
+        else if (a.rfind("--", 0) != 0)
+            libs.push_back(a);
+        else
+            return usage();
+    }
+    find_cores(cpu);
+    pin(g_cpus.back());
+    calibrate_clock();
+    if (mode != "maps" && mode != "hash") return usage();
+    if (gate.smoke) {
+        // The floor must find each key in the bucket the library does, or
+        // it would not be the same design.
+        std::vector<char> buf(256);
+        for (size_t len = 0; len < 100; ++len) {
+            for (size_t offset = 0; offset < 16; ++offset) {
+                char *k = buf.data() + offset;
+                for (size_t i = 0; i < len; ++i) k[i] = static_cast<char>(1 + (i * 37 + len) % 255);
+                k[len] = '\0';
+                if (static_cast<int>(bench::Inline::bucket(k)) != hash_func(k)) {
+                    std::fprintf(stderr, "inline-floor's bucket differs from hash_func at length %zu\n", len);
+                    return 1;
+                }
+            }
+        }
+    }
+    std::mt19937_64 rng(seed);
+    // A heap moved by a random amount for this process.
+    std::unique_ptr<char[]> shift(new char[16 + rng() % 65536]);
+    g_sink = g_sink + reinterpret_cast<uintptr_t>(shift.get());
+    std::vector<Variant> variants;
+    for (const std::string &l : libs) variants.push_back(load(l.c_str()));
+    if (mode == "hash" && variants.empty()) return usage();
+    if (!gate.smoke) gate.choose_core();
+    std::printf("# ns_per_tick %.6f cpu %d\n", g_ns_per_tick, g_cpu);
+    for (int r = 0; r < rounds; ++r) {
+        if (mode == "maps") {
+            maps_round(gate, r, rng);
+        } else {
+            hash_round(variants, gate, r, rng);
+        }
+    }
+    std::printf("# floor %" PRIu64 " to %" PRIu64 " probes %" PRIu64 " passed %" PRIu64 " timeouts %" PRIu64
+                " moves %" PRIu64 " cpu %d\n",
+                gate.lowest, gate.highest, gate.probes, gate.passed, gate.timeouts, gate.moves, g_cpu);
+    return 0;
+}
