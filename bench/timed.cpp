@@ -31,7 +31,8 @@
 // maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
 // hash: hash_func, and VQ_get of a present key at n = 8, by key length,
 // for each build of the table library named (bench/CMakeLists.txt makes
-// them: the same sources with one hash path left out).
+// them: the same sources with one hash path left out, each in four layouts,
+// of which each process loads one at random).
 // --smoke runs every case once, ungated, as a check that all of it runs.
 #include <dlfcn.h>
 #include <sched.h>
@@ -388,6 +389,7 @@ Variant load(const char *path) {
     name = name.substr(name.rfind('/') + 1);
     if (name.rfind("libvqhash_", 0) == 0) name = name.substr(10);
     if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
+    name = name.substr(0, name.find('.'));  // the build, whatever its layout
     return {name, symbol<unsigned (*)(const char *)>(lib, "hash_func", path),
             symbol<VQ_hash_table (*)()>(lib, "VQ_new_table", path),
             symbol<void (*)(VQ_hash_table, char *, char *)>(lib, "VQ_add", path),
@@ -518,8 +520,21 @@ int main(int argc, char **argv) {
     // A heap moved by a random amount for this process.
     std::unique_ptr<char[]> shift(new char[16 + rng() % 65536]);
     g_sink = g_sink + reinterpret_cast<uintptr_t>(shift.get());
+    // Of the layouts of each build named (NAME.LAYOUT.so), one at random.
     std::vector<Variant> variants;
-    for (const std::string &l : libs) variants.push_back(load(l.c_str()));
+    std::shuffle(libs.begin(), libs.end(), rng);
+    for (const std::string &l : libs) {
+        const std::string base = l.substr(l.rfind('/') + 1);
+        const std::string build = base.substr(0, base.find('.'));
+        bool have = false;
+        for (const std::string &other : libs) {
+            if (&other == &l) break;
+            const std::string ob = other.substr(other.rfind('/') + 1);
+            have = have || ob.substr(0, ob.find('.')) == build;
+        }
+        if (!have) variants.push_back(load(l.c_str()));
+    }
+    std::sort(variants.begin(), variants.end(), [](const Variant &a, const Variant &b) { return a.name < b.name; });
     if (mode == "hash" && variants.empty()) return usage();
     if (!gate.smoke) gate.choose_core();
     std::printf("# ns_per_tick %.6f cpu %d\n", g_ns_per_tick, g_cpu);
