@@ -13,9 +13,9 @@ vqhash's cases with the library built by another compiler. Writes to OUTDIR:
   report.md   the page's tables, short: one table per operation in
               instructions (the maps of PAGE_MAPS, and prefixed keys for
               vqhash and the plain visitors), the cost of one more chain
-              element, the hash by key length, the heap per key, the
-              compilers side by side, and the timed cases whose repetitions
-              agree (coefficient of variation at most TIME_CV);
+              element, the hash by key length, the heap per key, and the
+              compilers side by side (the page's times are
+              bench_timed.py's);
   details.md  every case of every map and key shape, times and counts, and
               the cases whose repetitions scatter;
   headline.md the README's table;
@@ -47,13 +47,8 @@ CV_LIMIT = 0.10
 PAGE_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
 PREFIX_MAPS = ["vqhash", "plain-visitors"]
 HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
-# A time is shown on the page only where its repetitions agree this well,
-# for these maps and cases.
-TIME_CV = 0.05
 # The key lengths of the page's hash table: the one pass's edges, and long keys.
 HASH_LENGTHS = [0, 16, 64, 65, 256, 1024]
-TIME_MAPS = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
-TIME_CASES = [("lookup_hit", 8), ("lookup_hit", 4096), ("lookup_miss", 8), ("add_remove", 8), ("overwrite", 8)]
 
 
 def instructions(folder):
@@ -136,9 +131,10 @@ def compilers_table(by_compiler):
     return out
 
 
-def page(counted, ir_op, ns_op, cvs, memory, NS, by_compiler):
-    """The performance page's tables, as lines. ir_op and ns_op are main()'s
-    tables of counts and times by workload and key shape."""
+def page(counted, ir_op, memory, NS, by_compiler):
+    """The performance page's tables of counts, as lines. ir_op is main()'s
+    table of counts by workload and key shape; the times come from
+    bench_timed.py."""
     out = []
     titles = dict(WORKLOADS)
     for work, _ in WORKLOADS:
@@ -192,24 +188,6 @@ def page(counted, ir_op, ns_op, cvs, memory, NS, by_compiler):
         out.append("")
     if len(by_compiler) > 1:
         out.extend(compilers_table(by_compiler))
-    rows = []
-    for work, n in TIME_CASES:
-        cells = []
-        for mp in TIME_MAPS:
-            t = ns_op.get((work, "len", 16), {}).get((mp, n))
-            cells.append(f"{t:.1f}" if t is not None and cvs.get(f"{work}/{mp}/n:{n}/len:16", 1) <= TIME_CV else "—")
-        if any(c != "—" for c in cells):
-            rows.append(f"| {work.replace('_', ' ')} | {n} | " + " | ".join(cells) + " |")
-    out.append("### Times")
-    out.append(f"ns per operation, medians, 16-byte keys; a figure only where its repetitions agree within "
-               f"{TIME_CV:.0%} (coefficient of variation), a dash elsewhere. Every time is in `details.md`.\n")
-    if rows:
-        out.append("| operation | n | " + " | ".join(f"`{m}`" for m in TIME_MAPS) + " |")
-        out.append("|---|---:|" + "---:|" * len(TIME_MAPS))
-        out.extend(rows)
-    else:
-        out.append("No time agreed that well in this run.")
-    out.append("")
     return out
 
 
@@ -457,7 +435,7 @@ def main():
     if counted and others:
         out.extend(compilers_table({main_compiler: counted, **others}))
     open(f"{outdir}/details.md", "w").write("\n".join(out) + "\n")
-    text = "\n".join(page(counted, ir_op, ns_op, cvs, memory, NS, {main_compiler: counted, **others}))
+    text = "\n".join(page(counted, ir_op, memory, NS, {main_compiler: counted, **others}))
     print(text)
     open(f"{outdir}/report.md", "w").write(text + "\n")
     if counted:
