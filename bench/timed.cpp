@@ -260,7 +260,9 @@ struct RoundKeys {
 
 std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19937_64 &rng) {
     auto out = std::make_unique<RoundKeys>();
-    const std::vector<std::string> texts = bench::key_texts(2 * n, shape, rng);
+    bench::TextSource<std::mt19937_64> fresh_text{shape, rng};
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < 2 * n; ++i) texts.push_back(fresh_text());
     // The stored, probe and absent text of each key, in a shuffled order.
     std::vector<std::pair<size_t, int>> slots;
     for (size_t i = 0; i < n; ++i) {

@@ -62,25 +62,27 @@ inline std::vector<char> buffer(const std::string &s) {
     return b;
 }
 
-// count distinct texts of one shape, drawn from rng.
+// Texts of one shape drawn from rng, each new one distinct from all before.
 template <class Rng>
-std::vector<std::string> key_texts(size_t count, KeyShape shape, Rng &rng) {
-    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::set<std::string> seen;
-    std::vector<std::string> out;
-    while (out.size() < count) {
-        std::string s;
-        if (shape.kind == Kind::random) {
-            s.assign(shape.len, 'a');
-            for (auto &c : s) c = alphabet[rng() % 36];
-        } else {
-            std::string digits = std::to_string(rng() % 100000000);
-            s = "user:" + std::string(shape.len - 5 - digits.size(), '0') + digits;
+struct TextSource {
+    KeyShape shape;
+    Rng &rng;
+    std::set<std::string> seen{};
+    std::string operator()() {
+        const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        for (;;) {
+            std::string s;
+            if (shape.kind == Kind::random) {
+                s.assign(shape.len, 'a');
+                for (auto &c : s) c = alphabet[rng() % 36];
+            } else {
+                std::string digits = std::to_string(rng() % 100000000);
+                s = "user:" + std::string(shape.len - 5 - digits.size(), '0') + digits;
+            }
+            if (seen.insert(s).second) return s;
         }
-        if (seen.insert(s).second) out.push_back(std::move(s));
     }
-    return out;
-}
+};
 
 // The key set of n keys of one shape that every run of the benchmarks uses:
 // the same texts each time, the stored and absent ones drawn in turn.
@@ -90,11 +92,12 @@ inline const KeySet &keys(size_t n, KeyShape shape) {
     KeySet &ks = it->second;
     if (!fresh) return ks;
     std::mt19937_64 rng(n * 1000003 + shape.len * 7 + static_cast<size_t>(shape.kind));
-    const std::vector<std::string> texts = key_texts(2 * n, shape, rng);
+    TextSource<std::mt19937_64> fresh_text{shape, rng};
     for (size_t i = 0; i < n; ++i) {
-        ks.stored.push_back(buffer(texts[2 * i]));
-        ks.probes.push_back(buffer(texts[2 * i]));
-        ks.absent.push_back(buffer(texts[2 * i + 1]));
+        std::string s = fresh_text();
+        ks.stored.push_back(buffer(s));
+        ks.probes.push_back(buffer(s));
+        ks.absent.push_back(buffer(fresh_text()));
     }
     ks.values.resize(2 * n);
     for (size_t i = 0; i < n; ++i) {
