@@ -140,10 +140,11 @@ struct Plain {
 };
 
 // The same design written out straight, calling nothing: 32 buckets, the
-// byte-sum hash inline (16-byte blocks with SSE2, else a byte at a time),
-// doubly-linked chains walked inline with the keys compared a byte at a
-// time, one malloc per element, new elements at the head. No list library,
-// no visitor, no strcmp: the least an operation of this design can cost.
+// byte-sum hash inline and doubly-linked chains walked inline with the keys
+// compared inline (both 16 bytes at a time with SSE2, else a byte at a
+// time), one malloc per element, new elements at the head. No list
+// library, no visitor, no strcmp: the least an operation of this design
+// can cost.
 struct Inline {
     static constexpr const char *name = "inline-floor";
     static constexpr bool can_remove = true;
@@ -192,10 +193,37 @@ struct Inline {
         return sum & 31;
     }
 #endif
+#ifdef __SSE2__
+    // 16 bytes at a time wherever neither 16-byte load can cross into the
+    // next page, a byte at a time elsewhere.
+    static bool same(const char *a, const char *b) {
+        const __m128i zero = _mm_setzero_si128();
+        for (;;) {
+            if ((reinterpret_cast<uintptr_t>(a) & 4095) <= 4096 - 16 &&
+                (reinterpret_cast<uintptr_t>(b) & 4095) <= 4096 - 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+                // Lanes where a ends or the two differ.
+                const __m128i kept = _mm_min_epu8(x, _mm_cmpeq_epi8(x, y));
+                const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, zero)));
+                if (ends != 0) {
+                    const auto i = static_cast<unsigned>(__builtin_ctz(ends));
+                    return a[i] == b[i];
+                }
+                a += 16, b += 16;
+            } else {
+                if (*a != *b) return false;
+                if (*a == '\0') return true;
+                ++a, ++b;
+            }
+        }
+    }
+#else
     static bool same(const char *a, const char *b) {
         while (*a != '\0' && *a == *b) ++a, ++b;
         return *a == *b;
     }
+#endif
     Node *find(Node *n, const char *k) {
         for (; n != nullptr; n = n->next) {
             if (same(n->key, k)) return n;

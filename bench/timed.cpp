@@ -260,7 +260,11 @@ struct RoundKeys {
 
 std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19937_64 &rng) {
     auto out = std::make_unique<RoundKeys>();
-    bench::TextSource<std::mt19937_64> fresh_text{shape, rng};
+    // The texts are the same in every round and process (which keys share
+    // a bucket is part of the case, not of the noise); their buffers and
+    // places are new.
+    std::mt19937_64 text_rng(n * 1000003 + shape.len * 7 + static_cast<size_t>(shape.kind));
+    bench::TextSource<std::mt19937_64> fresh_text{shape, text_rng};
     std::vector<std::string> texts;
     for (size_t i = 0; i < 2 * n; ++i) texts.push_back(fresh_text());
     // The stored, probe and absent text of each key, in a shuffled order.
@@ -514,6 +518,26 @@ int main(int argc, char **argv) {
                 if (static_cast<int>(bench::Inline::bucket(k)) != hash_func(k)) {
                     std::fprintf(stderr, "inline-floor's bucket differs from hash_func at length %zu\n", len);
                     return 1;
+                }
+            }
+        }
+        // And match keys as strcmp does: equal keys, and keys that differ
+        // or end at each position, around a page boundary too.
+        std::unique_ptr<char, decltype(&std::free)> page(static_cast<char *>(std::aligned_alloc(4096, 8192)),
+                                                         &std::free);
+        for (size_t at : {size_t{0}, size_t{4096 - 40}, size_t{4096 - 17}, size_t{4096 - 3}}) {
+            for (size_t len = 0; len < 36; ++len) {
+                for (size_t pos = 0; pos <= len; ++pos) {
+                    char *a = page.get() + at;
+                    char *b = page.get() + 8192 - 40 - (at % 23);
+                    for (size_t i = 0; i < len; ++i) a[i] = b[i] = static_cast<char>('a' + i % 26);
+                    a[len] = b[len] = '\0';
+                    if (pos < len) b[pos] = pos % 2 == 0 ? '\0' : 'Z';
+                    if (bench::Inline::same(a, b) != (std::strcmp(a, b) == 0)) {
+                        std::fprintf(stderr, "inline-floor's compare differs from strcmp (length %zu, at %zu)\n", len,
+                                     pos);
+                        return 1;
+                    }
                 }
             }
         }
