@@ -6,9 +6,13 @@ usage: bench_timed.py RESULTS OUTDIR
 
 RESULTS holds maps/runR/*.txt and hash/runR/*.txt: the output of each
 process of each run of `vqhash_timed maps` and `vqhash_timed hash`
-(scripts/bench --timed makes them). In each run, a case's time is the mean
-over every round of every process, leaving out rounds above OUTLIER times
-the median; a ratio is the ratio of two such means. The spread of a figure
+(scripts/bench --timed makes them). In each run, a case's time is the
+lower quartile of its times over every round of every process: what
+disturbs a time here only ever adds to it (a slow state of the host that
+the probes let through, a layout of the round's buffers that a map is slow
+with, which for some cases is every third round), and a mean takes in as
+much of that as the run happened to meet. A ratio is the ratio of two
+such quartiles. The spread of a figure
 is (largest - least) / mean over the runs, and a figure whose spread is
 above SPREAD_LIMIT is marked, and decides nothing. Writes to OUTDIR:
   timed.md           the page's times: the maps' table by key shape, the
@@ -23,7 +27,6 @@ import statistics
 import sys
 from collections import defaultdict
 
-OUTLIER = 1.3
 SPREAD_LIMIT = 0.03
 WORKS = [("lookup_hit", "lookup hit"), ("lookup_miss", "lookup miss"), ("add_remove", "insert + remove"),
          ("overwrite", "overwrite")]
@@ -31,34 +34,57 @@ SHAPES = [("len", "random 16-byte keys"), ("prefix", "16-byte keys sharing their
 SIZES = [8, 32, 256, 4096]
 PEERS = [("plain-visitors", "plain-visitors"), ("std::unordered_map", "`std::unordered_map`")]
 FLOOR = "inline-floor"
-# The hash paths, each against the build that leaves it out: (what is kept,
-# the build with it, the build without it).
-GAINS = [("SSE2 against the portable hash", "sse2", "portable"),
-         ("AVX2 and the wide pass against SSE2 alone", "simd", "sse2"),
-         ("the masked tail against bytes one at a time, with AVX2", "simd", "bytetail"),
-         ("the masked tail against bytes one at a time, SSE2 alone", "sse2", "sse2-bytetail")]
+# The hash paths, each against the build that leaves it out: (the path, the
+# comparison,
+# the build with it, the build without it, the shortest key it serves), and
+# the path that the verdict is about.
+# AVX2 takes over past the first 64 bytes; the masked tail ends a sum past
+# them without AVX2, and past the wide pass (about 320 bytes) with it.
+GAINS = [("the SSE2 pass", "SSE2 against the portable hash", "sse2", "portable", 0),
+         ("AVX2", "AVX2 and the wide pass against SSE2 alone", "simd", "sse2", 65),
+         ("the masked tail", "the masked tail against bytes one at a time, with AVX2", "simd", "bytetail", 321),
+         ("the masked tail", "the masked tail against bytes one at a time, SSE2 alone", "sse2", "sse2-bytetail", 65)]
 
 
-def read_run(folder):
-    """{case: mean ns per operation} of one run, and its processes' gate lines."""
-    rounds, gates = defaultdict(list), []
-    for path in sorted(glob.glob(os.path.join(folder, "*.txt"))):
-        for line in open(path):
-            f = line.split()
-            if line.startswith("# floor"):
-                gates.append(line.strip())
-            elif len(f) == 4 and not line.startswith("#"):
-                rounds[f[1]].append(float(f[2]))
-    means = {}
-    for case, values in rounds.items():
-        med = statistics.median(values)
-        kept = [v for v in values if v <= OUTLIER * med]
-        means[case] = (statistics.fmean(kept), len(kept))
-    return means, gates
+def read_process(path):
+    """A process's results, {case: [ns per operation by round]}, and the
+    fastest probe it saw (its lowest floor), in clock ticks."""
+    rounds, floor = defaultdict(list), None
+    for line in open(path):
+        f = line.split()
+        if line.startswith("# floor"):
+            floor = int(f[2])
+        elif len(f) == 4 and not line.startswith("#"):
+            rounds[f[1]].append(float(f[2]))
+    return rounds, floor
 
 
-def runs(folder):
-    return [read_run(d) for d in sorted(glob.glob(os.path.join(folder, "run*")))]
+def read_runs(folder):
+    """Each run's {case: (lower quartile of ns per operation, rounds)}, and
+    how much the host's speed moved between processes.
+
+    The host's own speed moves from minute to minute, by a tenth here, and
+    the probes follow it: a process's times are scaled by the fastest probe
+    of all processes over the fastest probe it saw itself, to what they
+    would be at the fastest state seen."""
+    runs = [[read_process(p) for p in sorted(glob.glob(os.path.join(d, "*.txt")))]
+            for d in sorted(glob.glob(os.path.join(folder, "run*")))]
+    floors = [floor for run in runs for _, floor in run if floor]
+    best = min(floors, default=None)
+    out = []
+    for run in runs:
+        rounds = defaultdict(list)
+        for values, floor in run:
+            scale = best / floor if best and floor else 1.0
+            for case, vs in values.items():
+                rounds[case].extend(v * scale for v in vs)
+        quartiles = {}
+        for case, values in rounds.items():
+            values.sort()
+            quartiles[case] = (values[len(values) // 4], len(values))
+        out.append(quartiles)
+    moved = max(floors) / best - 1 if floors else 0.0
+    return out, moved
 
 
 def spread(values):
@@ -77,7 +103,7 @@ def figure(values, fmt):
 def over_runs(all_runs, num, den=None):
     """The value of case num (divided by case den) in each run that has it."""
     out = []
-    for means, _ in all_runs:
+    for means in all_runs:
         if num in means and (den is None or den in means):
             out.append(means[num][0] / (means[den][0] if den else 1.0))
     return out
@@ -87,13 +113,16 @@ def name(work, mp, n, shape):
     return f"{work}/{mp}/n:{n}/{shape}:16"
 
 
-def maps_section(all_runs):
+def maps_section(all_runs, moved):
     out = []
-    rounds = min((m[1] for means, _ in all_runs for m in means.values()), default=0)
+    rounds = min((m[1] for means in all_runs for m in means.values()), default=0)
     out.append(f"ns per operation for vqhash, and vqhash's time divided by each peer's, as the mean of "
                f"{len(all_runs)} runs; in brackets, the spread over the runs, (largest − least) / mean. "
-               f"A figure marked ✗ spread more than {SPREAD_LIMIT:.0%} and decides nothing. Each run is "
-               f"the mean of at least {rounds} rounds (`bench/timed.cpp` gives the method).\n")
+               f"A figure marked ✗ spread more than {SPREAD_LIMIT:.0%} and decides nothing. Each run's "
+               f"figure is the lower quartile of at least {rounds} rounds (`bench/timed.cpp` gives the "
+               f"method, `scripts/bench_timed.py` why the quartile). The host's speed moved by up to "
+               f"{moved:.0%} between processes, as the probes saw it; each process's times are scaled to "
+               f"the fastest state seen.\n")
     for shape, label in SHAPES:
         out.append(f"#### {label}")
         out.append("| operation | n | vqhash, ns | ÷ " + " | ÷ ".join(p for _, p in PEERS) + " | ÷ inline floor |")
@@ -106,6 +135,26 @@ def maps_section(all_runs):
                 cells.append(figure(over_runs(all_runs, vq, name(work, FLOOR, n, shape)), "{:.2f}"))
                 out.append(f"| {wlabel} | {n} | " + " | ".join(cells) + " |")
         out.append("")
+    out.append("How far vqhash is from the floor, and why: a lookup through vqhash calls `VQ_get`, which calls "
+               "the list library's `JX_iterate`, which calls the visitor through a pointer for each element of "
+               "the chain; where the first bytes agree, the visitor's second step is one jump more, and keys "
+               "that sit at different offsets in their 16-byte blocks are compared by `strcmp`, one call more. "
+               "The floor inlines all of it into the benchmark's loop. The runs' keys sit at random spacing, so "
+               "fifteen hits in sixteen take that `strcmp`; keys that each start a heap block of their own sit "
+               "alike, and are compared inline.\n")
+    # Storing and removing, against the same design's plain visitors.
+    worst = []
+    for shape, _ in SHAPES:
+        for n in (8, 32, 256):
+            r = over_runs(all_runs, name("add_remove", "vqhash", n, shape), name("add_remove", "plain-visitors", n, shape))
+            if r:
+                worst.append((statistics.fmean(r), spread(r), n, shape))
+    if worst:
+        top = max(worst)
+        ceiling = max(r * (1 + sp) for r, sp, _, _ in worst)
+        out.append(f"Insert + remove at n ≤ 256 takes at most {top[0]:.2f} of plain-visitors' time, on either key "
+                   f"shape (n = {top[2]}, {'random' if top[3] == 'len' else 'prefixed'} keys, spread {top[1]:.1%}); "
+                   f"raised by its own spread, no case comes above {ceiling:.2f}.\n")
     return out
 
 
@@ -115,24 +164,42 @@ def hash_section(all_runs):
            "gain is the time without the path divided by the time with it, less one, for `hash_func` over 64 "
            "keys at random offsets and for `VQ_get` of a present key at n = 8. In brackets, the spread of the "
            f"gain's ratio over {len(all_runs)} runs; ✗ marks one above {SPREAD_LIMIT:.0%}.\n"]
-    lengths = sorted({int(m.group(1)) for means, _ in all_runs for c in means
+    lengths = sorted({int(m.group(1)) for means in all_runs for c in means
                       for m in [re.search(r"/len:(\d+)$", c)] if m})
-    builds = sorted({c.split("/")[1] for means, _ in all_runs for c in means})
+    builds = sorted({c.split("/")[1] for means in all_runs for c in means})
     out.append("| path | call | " + " | ".join(str(n) for n in lengths) + " |")
     out.append("|---|---|" + "---:|" * len(lengths))
-    for label, kept, without in GAINS:
+    calls = (("`hash_func`", "hash_func/{}/len:{}"), ("`VQ_get`", "get/{}/n:8/len:{}"))
+    rows = []  # (path, label, call, [(length, gain, spread, served)])
+    for path, label, kept, without, serves in GAINS:
         if kept not in builds or without not in builds:
             continue
-        for call, case in (("`hash_func`", "hash_func/{}/len:{}"), ("`VQ_get`", "get/{}/n:8/len:{}")):
+        for call, case in calls:
             cells = []
             for ln in lengths:
                 ratios = over_runs(all_runs, case.format(without, ln), case.format(kept, ln))
-                if not ratios:
-                    cells.append("—")
-                    continue
-                s = spread(ratios)
-                cells.append(f"{statistics.fmean(ratios) - 1:+.0%} ({s:.1%})" + (" ✗" if s > SPREAD_LIMIT else ""))
-            out.append(f"| {label} | {call} | " + " | ".join(cells) + " |")
+                if ratios:
+                    cells.append((ln, statistics.fmean(ratios) - 1, spread(ratios), ln >= serves))
+            rows.append((path, label, call, cells))
+    # Where a path is not reached, its two builds run the same code: what
+    # they differ by there is layout and noise, a bar for the gains too.
+    noise = max((abs(g) for *_, cells in rows for _, g, _, served in cells if not served), default=0.0)
+    verdicts = {}
+    for path, label, call, cells in rows:
+        text = {ln: f"{g:+.0%} ({sp:.1%})" + (" ✗" if sp > SPREAD_LIMIT else "") for ln, g, sp, _ in cells}
+        out.append(f"| {label} | {call} | " + " | ".join(
+            (text[ln] if served else f"*{text[ln]}*") for ln, _, _, served in cells) + " |")
+        beyond = [str(ln) for ln, g, sp, served in cells if served and g > max(sp, noise)]
+        verdicts.setdefault(path, [])
+        if beyond:
+            verdicts[path].append(f"{call} at {', '.join(beyond)} bytes ({label.split(', ')[-1]})"
+                                  if ", " in label else f"{call} at {', '.join(beyond)} bytes")
+    out.append("\nIn italics, lengths the path does not serve: there the two builds run the same code, and the "
+               f"largest of those figures, {noise:.0%}, is what layout and noise alone make. A path is kept where "
+               "it gains more than both that and its spread at a length it serves:\n")
+    for path, where in verdicts.items():
+        out.append(f"- {path[0].upper() + path[1:]}: " + (f"gains so through {'; '.join(where)}; kept." if where
+                                     else "no such gain at any length it serves."))
     out.append("\nns per call of the build as shipped (`simd`):\n")
     out.append("| call | " + " | ".join(str(n) for n in lengths) + " |")
     out.append("|---|" + "---:|" * len(lengths))
@@ -168,12 +235,12 @@ def headline(all_runs):
 def main():
     results, outdir = sys.argv[1:]
     page = ["### Times"]
-    maps = runs(os.path.join(results, "maps"))
+    maps, moved = read_runs(os.path.join(results, "maps"))
     if maps:
-        page += maps_section(maps)
+        page += maps_section(maps, moved)
         with open(os.path.join(outdir, "timed_headline.md"), "w") as f:
             f.write(headline(maps))
-    hashes = runs(os.path.join(results, "hash"))
+    hashes, _ = read_runs(os.path.join(results, "hash"))
     if hashes:
         page += hash_section(hashes)
     if not maps and not hashes:
