@@ -183,20 +183,23 @@ def hash_section(all_runs):
             rows.append((path, label, call, cells))
     # Where a path is not reached, its two builds run the same code: what
     # they differ by there is layout and noise, a bar for the gains too.
-    noise = max((abs(g) for *_, cells in rows for _, g, _, served in cells if not served), default=0.0)
+    # A figure that spread above the limit decides nothing, the bar included.
+    noise = max((abs(g) for *_, cells in rows for _, g, sp, served in cells if not served and sp <= SPREAD_LIMIT),
+                default=0.0)
     verdicts = {}
     for path, label, call, cells in rows:
         text = {ln: f"{g:+.0%} ({sp:.1%})" + (" ✗" if sp > SPREAD_LIMIT else "") for ln, g, sp, _ in cells}
         out.append(f"| {label} | {call} | " + " | ".join(
             (text[ln] if served else f"*{text[ln]}*") for ln, _, _, served in cells) + " |")
-        beyond = [str(ln) for ln, g, sp, served in cells if served and g > max(sp, noise)]
+        beyond = [str(ln) for ln, g, sp, served in cells if served and sp <= SPREAD_LIMIT and g > max(sp, noise)]
         verdicts.setdefault(path, [])
         if beyond:
             verdicts[path].append(f"{call} at {', '.join(beyond)} bytes ({label.split(', ')[-1]})"
                                   if ", " in label else f"{call} at {', '.join(beyond)} bytes")
     out.append("\nIn italics, lengths the path does not serve: there the two builds run the same code, and the "
-               f"largest of those figures, {noise:.0%}, is what layout and noise alone make. A path is kept where "
-               "it gains more than both that and its spread at a length it serves:\n")
+               f"largest of those figures that held within the limit, {noise:.0%}, is what layout and noise alone "
+               "make. A path is kept where, at a length it serves, it gains more than both that and its "
+               "spread, and the spread held within the limit:\n")
     for path, where in verdicts.items():
         out.append(f"- {path[0].upper() + path[1:]}: " + (f"gains so through {'; '.join(where)}; kept." if where
                                      else "no such gain at any length it serves."))
