@@ -186,14 +186,6 @@ struct Inline {
         const __m128i halves = _mm_sad_epu8(acc, zero);
         return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4)) & 31;
     }
-#else
-    static unsigned bucket(const char *k) {
-        unsigned sum = 0;
-        for (auto *p = reinterpret_cast<const unsigned char *>(k); *p; ++p) sum += *p;
-        return sum & 31;
-    }
-#endif
-#ifdef __SSE2__
     // 16 bytes at a time wherever neither 16-byte load can cross into the
     // next page, a byte at a time elsewhere.
     static bool same(const char *a, const char *b) {
@@ -219,6 +211,11 @@ struct Inline {
         }
     }
 #else
+    static unsigned bucket(const char *k) {
+        unsigned sum = 0;
+        for (auto *p = reinterpret_cast<const unsigned char *>(k); *p; ++p) sum += *p;
+        return sum & 31;
+    }
     static bool same(const char *a, const char *b) {
         while (*a != '\0' && *a == *b) ++a, ++b;
         return *a == *b;

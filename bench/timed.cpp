@@ -18,13 +18,12 @@
 //  - the maps of a case run interleaved, repetition by repetition, in an
 //    order that rotates, each repetition after one untimed warm-up pass and
 //    about kRepetitionSeconds long;
-//  - every round makes new key buffers, of new texts, at random spacing,
-//    and each process starts from a heap moved by a random amount.
+//  - every round puts the keys in new buffers at random spacing, and each
+//    process starts from a heap moved by a random amount.
 //
 // Each round prints, for each case, the least time per operation of its
-// kept repetitions. scripts/bench runs several processes and takes the mean
-// over their rounds (scripts/bench_timed.py), leaving out rounds far above
-// the median.
+// kept repetitions. scripts/bench runs several processes, and
+// scripts/bench_timed.py turns their rounds into a figure per run.
 //
 // usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
 //                     [VARIANT.so ...]
@@ -42,7 +41,6 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -51,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,9 +249,11 @@ void run_case(std::vector<Contender> &cs, Gate &gate, int round) {
     std::fflush(stdout);
 }
 
-// A key set of n keys at random spacing in one buffer of its own, of texts
-// new to this round: the stored keys, second copies of them, and absent
-// keys, in random order through the buffer.
+// A key set of n keys at random spacing in one buffer of its own: the
+// stored keys, second copies of them, and absent keys, in random order
+// through the buffer. The texts are bench::keys', the same in every round
+// and process (which keys share a bucket is part of the case, not of the
+// noise); only their buffers and places are new.
 struct RoundKeys {
     std::vector<char> arena;
     bench::KeySet ks;
@@ -260,13 +261,7 @@ struct RoundKeys {
 
 std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19937_64 &rng) {
     auto out = std::make_unique<RoundKeys>();
-    // The texts are the same in every round and process (which keys share
-    // a bucket is part of the case, not of the noise); their buffers and
-    // places are new.
-    std::mt19937_64 text_rng(n * 1000003 + shape.len * 7 + static_cast<size_t>(shape.kind));
-    bench::TextSource<std::mt19937_64> fresh_text{shape, text_rng};
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < 2 * n; ++i) texts.push_back(fresh_text());
+    const bench::KeySet &texts = bench::keys(n, shape);
     // The stored, probe and absent text of each key, in a shuffled order.
     std::vector<std::pair<size_t, int>> slots;
     for (size_t i = 0; i < n; ++i) {
@@ -288,9 +283,9 @@ std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19
     ks.values.resize(2 * n);
     for (size_t s = 0; s < slots.size(); ++s) {
         const auto [i, role] = slots[s];
-        const std::string &text = texts[2 * i + (role == 2 ? 1 : 0)];
+        const std::vector<char> &text = (role == 2 ? texts.absent : texts.stored)[i];
         char *p = out->arena.data() + at[s];
-        std::memcpy(p, text.c_str(), text.size() + 1);
+        std::memcpy(p, text.data(), text.size());
         (role == 0 ? ks.stored_p : role == 1 ? ks.probes_p : ks.absent_p)[i] = p;
     }
     return out;
@@ -376,27 +371,30 @@ struct Variant {
 };
 
 template <class F>
-F symbol(void *lib, const char *name, const char *path) {
+F symbol(void *lib, const char *name, const std::string &path) {
     void *p = dlsym(lib, name);
     if (p == nullptr) {
-        std::fprintf(stderr, "%s: no %s\n", path, name);
+        std::fprintf(stderr, "%s: no %s\n", path.c_str(), name);
         std::exit(2);
     }
     return reinterpret_cast<F>(p);
 }
 
-Variant load(const char *path) {
-    void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+// The build a library file is of, whatever its layout: "simd" for
+// .../libvqhash_simd.2.so.
+std::string build_of(const std::string &path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (name.rfind("libvqhash_", 0) == 0) name = name.substr(10);
+    return name.substr(0, name.find('.'));
+}
+
+Variant load(const std::string &path) {
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         std::fprintf(stderr, "%s\n", dlerror());
         std::exit(2);
     }
-    std::string name = path;
-    name = name.substr(name.rfind('/') + 1);
-    if (name.rfind("libvqhash_", 0) == 0) name = name.substr(10);
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) name.resize(name.size() - 3);
-    name = name.substr(0, name.find('.'));  // the build, whatever its layout
-    return {name, symbol<unsigned (*)(const char *)>(lib, "hash_func", path),
+    return {build_of(path), symbol<unsigned (*)(const char *)>(lib, "hash_func", path),
             symbol<VQ_hash_table (*)()>(lib, "VQ_new_table", path),
             symbol<void (*)(VQ_hash_table, char *, char *)>(lib, "VQ_add", path),
             symbol<char *(*)(VQ_hash_table, char *)>(lib, "VQ_get", path)};
@@ -502,10 +500,10 @@ int main(int argc, char **argv) {
         else
             return usage();
     }
+    if (mode != "maps" && mode != "hash") return usage();
     find_cores(cpu);
     pin(g_cpus.back());
     calibrate_clock();
-    if (mode != "maps" && mode != "hash") return usage();
     if (gate.smoke) {
         // The floor must find each key in the bucket the library does, or
         // it would not be the same design.
@@ -549,16 +547,9 @@ int main(int argc, char **argv) {
     // Of the layouts of each build named (NAME.LAYOUT.so), one at random.
     std::vector<Variant> variants;
     std::shuffle(libs.begin(), libs.end(), rng);
+    std::set<std::string> loaded;
     for (const std::string &l : libs) {
-        const std::string base = l.substr(l.rfind('/') + 1);
-        const std::string build = base.substr(0, base.find('.'));
-        bool have = false;
-        for (const std::string &other : libs) {
-            if (&other == &l) break;
-            const std::string ob = other.substr(other.rfind('/') + 1);
-            have = have || ob.substr(0, ob.find('.')) == build;
-        }
-        if (!have) variants.push_back(load(l.c_str()));
+        if (loaded.insert(build_of(l)).second) variants.push_back(load(l));
     }
     std::sort(variants.begin(), variants.end(), [](const Variant &a, const Variant &b) { return a.name < b.name; });
     if (mode == "hash" && variants.empty()) return usage();

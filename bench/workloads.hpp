@@ -62,37 +62,28 @@ inline std::vector<char> buffer(const std::string &s) {
     return b;
 }
 
-// Texts of one shape drawn from rng, each new one distinct from all before.
-template <class Rng>
-struct TextSource {
-    KeyShape shape;
-    Rng &rng;
-    std::set<std::string> seen{};
-    std::string operator()() {
-        const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        for (;;) {
-            std::string s;
-            if (shape.kind == Kind::random) {
-                s.assign(shape.len, 'a');
-                for (auto &c : s) c = alphabet[rng() % 36];
-            } else {
-                std::string digits = std::to_string(rng() % 100000000);
-                s = "user:" + std::string(shape.len - 5 - digits.size(), '0') + digits;
-            }
-            if (seen.insert(s).second) return s;
-        }
-    }
-};
-
-// The key set of n keys of one shape that every run of the benchmarks uses:
-// the same texts each time, the stored and absent ones drawn in turn.
 inline const KeySet &keys(size_t n, KeyShape shape) {
     static std::map<std::tuple<size_t, Kind, size_t>, KeySet> cache;
     auto [it, fresh] = cache.try_emplace({n, shape.kind, shape.len});
     KeySet &ks = it->second;
     if (!fresh) return ks;
-    std::mt19937_64 rng(n * 1000003 + shape.len * 7 + static_cast<size_t>(shape.kind));
-    TextSource<std::mt19937_64> fresh_text{shape, rng};
+    const size_t len = shape.len;
+    std::mt19937_64 rng(n * 1000003 + len * 7 + static_cast<size_t>(shape.kind));
+    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::set<std::string> seen;
+    auto fresh_text = [&] {
+        for (;;) {
+            std::string s;
+            if (shape.kind == Kind::random) {
+                s.assign(len, 'a');
+                for (auto &c : s) c = alphabet[rng() % 36];
+            } else {
+                std::string digits = std::to_string(rng() % 100000000);
+                s = "user:" + std::string(len - 5 - digits.size(), '0') + digits;
+            }
+            if (seen.insert(s).second) return s;
+        }
+    };
     for (size_t i = 0; i < n; ++i) {
         std::string s = fresh_text();
         ks.stored.push_back(buffer(s));

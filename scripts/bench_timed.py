@@ -12,9 +12,9 @@ disturbs a time here only ever adds to it (a slow state of the host that
 the probes let through, a layout of the round's buffers that a map is slow
 with, which for some cases is every third round), and a mean takes in as
 much of that as the run happened to meet. A ratio is the ratio of two
-such quartiles. The spread of a figure
-is (largest - least) / mean over the runs, and a figure whose spread is
-above SPREAD_LIMIT is marked, and decides nothing. Writes to OUTDIR:
+such quartiles. The spread of a figure is (largest - least) / mean over the
+runs, and a figure whose spread is above SPREAD_LIMIT is marked, and
+decides nothing. Writes to OUTDIR:
   timed.md           the page's times: the maps' table by key shape, the
                      floor, and the hash paths' gains;
   timed_headline.md  the README's times: vqhash's ns, and its ratio to each
@@ -34,12 +34,11 @@ SHAPES = [("len", "random 16-byte keys"), ("prefix", "16-byte keys sharing their
 SIZES = [8, 32, 256, 4096]
 PEERS = [("plain-visitors", "plain-visitors"), ("std::unordered_map", "`std::unordered_map`")]
 FLOOR = "inline-floor"
-# The hash paths, each against the build that leaves it out: (the path, the
-# comparison,
-# the build with it, the build without it, the shortest key it serves), and
-# the path that the verdict is about.
-# AVX2 takes over past the first 64 bytes; the masked tail ends a sum past
-# them without AVX2, and past the wide pass (about 320 bytes) with it.
+# The hash paths, each against the build that leaves it out: (the path the
+# verdict is about, the comparison, the build with it, the build without
+# it, the shortest key it serves). AVX2 takes over past the first 64
+# bytes; the masked tail ends a sum past them without AVX2, and past the
+# wide pass (about 320 bytes) with it.
 GAINS = [("the SSE2 pass", "SSE2 against the portable hash", "sse2", "portable", 0),
          ("AVX2", "AVX2 and the wide pass against SSE2 alone", "simd", "sse2", 65),
          ("the masked tail", "the masked tail against bytes one at a time, with AVX2", "simd", "bytetail", 321),
@@ -91,13 +90,13 @@ def spread(values):
     return (max(values) - min(values)) / statistics.fmean(values) if len(values) > 1 else float("nan")
 
 
-def figure(values, fmt):
+def figure(values, fmt, with_spread=True):
     """A cell: the mean over the runs, and its spread, marked when above the limit."""
     if not values:
         return "—"
     s = spread(values)
     mark = " ✗" if s > SPREAD_LIMIT else ""
-    return f"{fmt.format(statistics.fmean(values))} ({s:.1%}){mark}"
+    return fmt.format(statistics.fmean(values)) + (f" ({s:.1%})" if with_spread else "") + mark
 
 
 def over_runs(all_runs, num, den=None):
@@ -220,16 +219,13 @@ def headline(all_runs):
     rows = ["| operation | keys | " + " | ".join(f"n = {n}" for n in sizes) + " |",
             "|---|---|" + "---:|" * len(sizes)]
 
-    def short(values, fmt):
-        return "—" if not values else fmt.format(statistics.fmean(values)) + (" ✗" if spread(values) > SPREAD_LIMIT else "")
-
     for work, wlabel in WORKS:
         for shape, slabel in (("len", "random"), ("prefix", "prefixed")):
             cells = []
             for n in sizes:
                 vq = name(work, "vqhash", n, shape)
-                parts = [short(over_runs(all_runs, vq), "{:.1f}")]
-                parts += [short(over_runs(all_runs, vq, name(work, p, n, shape)), "{:.2f}") for p, _ in PEERS]
+                parts = [figure(over_runs(all_runs, vq), "{:.1f}", False)]
+                parts += [figure(over_runs(all_runs, vq, name(work, p, n, shape)), "{:.2f}", False) for p, _ in PEERS]
                 cells.append(" · ".join(parts))
             rows.append(f"| {wlabel} | {slabel} | " + " | ".join(cells) + " |")
     return "\n".join(rows) + "\n"
