@@ -18,21 +18,26 @@
 //  - the maps of a case run interleaved, repetition by repetition, in an
 //    order that rotates, each repetition after one untimed warm-up pass and
 //    about kRepetitionSeconds long;
-//  - every round puts the keys in new buffers at random spacing, and each
-//    process starts from a heap moved by a random amount.
+//  - every case of every round puts the keys in new buffers at random
+//    spacing, and builds its maps in new heap at a random offset and runs
+//    them at a random depth of the stack: a map's time moves with where
+//    its elements and keys sit against its stack, and a case that reused
+//    the last case's blocks would sit alike in every round of a process.
 //
 // Each round prints, for each case, the least time per operation of its
 // kept repetitions. scripts/bench runs several processes, and
 // scripts/bench_timed.py turns their rounds into a figure per run.
 //
 // usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
-//                     [VARIANT.so ...]
+//                     [--only TEXT] [VARIANT.so ...]
 // maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
 // hash: hash_func, and VQ_get of a present key at n = 8, by key length,
 // for each build of the table library named (bench/CMakeLists.txt makes
 // them: the same sources with one hash path left out, each in four layouts,
 // of which each process loads one at random).
 // --smoke runs every case once, ungated, as a check that all of it runs.
+// --only runs the maps' cases whose name, with * for the map, holds TEXT
+// ("overwrite/*/n:256/prefix:16", or just "n:256/").
 #include <dlfcn.h>
 #include <sched.h>
 #include <time.h>
@@ -61,7 +66,7 @@ namespace {
 
 constexpr double kGate = 1.03;         // a probe this much above the floor fails
 constexpr double kWaitSeconds = 1.0;   // then the process moves to another core
-constexpr double kLookSeconds = 0.05;  // the look at each core, choosing one
+constexpr double kLookSeconds = 0.01;  // the look at each core, choosing one
 constexpr double kRepetitionSeconds = 20e-6;
 constexpr int kKeep = 3;       // kept repetitions a case wants per round
 constexpr int kMaxTries = 15;  // repetitions a case may try per round
@@ -332,14 +337,28 @@ void add_contender(std::vector<Contender> &cs, std::vector<std::shared_ptr<void>
     cs.push_back(std::move(c));
 }
 
+// Every block a case allocated, kept to the end of the process, so that
+// the next case's come from new heap rather than from these.
+std::vector<std::shared_ptr<void>> g_spent;
+
 template <class... Maps>
 void maps_case(bench::map_list<Maps...>, Work w, size_t n, bench::KeyShape shape, const bench::KeySet &ks, Gate &gate,
                int round) {
     std::vector<Contender> cs;
-    std::vector<std::shared_ptr<void>> keep;
-    (add_contender<Maps>(cs, keep, w, n, shape, ks), ...);
+    (add_contender<Maps>(cs, g_spent, w, n, shape, ks), ...);
     run_case(cs, gate, round);
 }
+
+// Calls f below a frame of `depth` bytes.
+template <class F>
+__attribute__((noinline)) void at_depth(size_t depth, F &&f) {
+    auto *pad = static_cast<volatile char *>(__builtin_alloca(depth));
+    pad[0] = 0;
+    f();
+    pad[depth - 1] = 0;
+}
+
+std::string g_only;  // --only: the cases whose name holds this, or all
 
 void maps_round(Gate &gate, int round, std::mt19937_64 &rng) {
     struct Case {
@@ -355,8 +374,13 @@ void maps_round(Gate &gate, int round, std::mt19937_64 &rng) {
     }
     std::shuffle(cases.begin(), cases.end(), rng);
     for (const Case &c : cases) {
-        auto keys = round_keys(c.n, c.shape, rng);
-        maps_case(bench::TimedMaps{}, c.w, c.n, c.shape, keys->ks, gate, round);
+        if (!g_only.empty() && bench::case_name(work_name(c.w), "*", c.n, c.shape).find(g_only) == std::string::npos)
+            continue;
+        g_spent.push_back(std::shared_ptr<char[]>(new char[16 + rng() % 65536]));
+        std::shared_ptr<RoundKeys> keys = round_keys(c.n, c.shape, rng);
+        g_spent.push_back(keys);
+        at_depth(16 + 16 * (rng() % 512),
+                 [&] { maps_case(bench::TimedMaps{}, c.w, c.n, c.shape, keys->ks, gate, round); });
     }
 }
 
@@ -468,7 +492,8 @@ void find_cores(int cpu) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [VARIANT.so ...]\n");
+                 "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [--only TEXT] "
+                 "[VARIANT.so ...]\n");
     return 2;
 }
 
@@ -493,6 +518,8 @@ int main(int argc, char **argv) {
             rounds = std::atoi(value());
         else if (a == "--seed")
             seed = std::strtoull(value(), nullptr, 10);
+        else if (a == "--only")
+            g_only = value();
         else if (a == "--smoke")
             gate.smoke = true;
         else if (a.rfind("--", 0) != 0)
