@@ -6,13 +6,14 @@ usage: bench_timed.py RESULTS OUTDIR
 
 RESULTS holds maps/runR/*.txt and hash/runR/*.txt: the output of each
 process of each run of `vqhash_timed maps` and `vqhash_timed hash`
-(scripts/bench --timed makes them). In each run, a case's time is the
-lower quartile of its times over every round of every process: what
-disturbs a time here only ever adds to it (a slow state of the host that
-the probes let through, a layout of the round's buffers that a map is slow
-with, which for some cases is every third round), and a mean takes in as
-much of that as the run happened to meet. A ratio is the ratio of two
-such quartiles. The spread of a figure is (largest - least) / mean over the
+(scripts/bench --timed makes them). In each run, a case's time is the mean
+of its times over every round of every process, leaving out the rounds
+above TRIM times their median (a slow state of the host that the probes
+let through). The mean, not a quantile: a map's time moves with where its
+blocks sit, in more than one mode for some cases, and a quantile of a
+mixture jumps with the share of its modes that a run happened to meet,
+where the mean moves with it in proportion. A ratio is the ratio of two
+such means. The spread of a figure is (largest - least) / mean over the
 runs, and a figure whose spread is above SPREAD_LIMIT is marked, and
 decides nothing. Writes to OUTDIR:
   timed.md           the page's times: the maps' table by key shape, the
@@ -28,6 +29,7 @@ import sys
 from collections import defaultdict
 
 SPREAD_LIMIT = 0.03
+TRIM = 1.3
 WORKS = [("lookup_hit", "lookup hit"), ("lookup_miss", "lookup miss"), ("add_remove", "insert + remove"),
          ("overwrite", "overwrite")]
 SHAPES = [("len", "random 16-byte keys"), ("prefix", "16-byte keys sharing their first bytes (`user:0…`)")]
@@ -59,7 +61,7 @@ def read_process(path):
 
 
 def read_runs(folder):
-    """Each run's {case: (lower quartile of ns per operation, rounds)}, and
+    """Each run's {case: (mean ns per operation, rounds)}, and
     how much the host's speed moved between processes.
 
     The host's own speed moves from minute to minute, by a tenth here, and
@@ -77,11 +79,11 @@ def read_runs(folder):
             scale = best / floor if best and floor else 1.0
             for case, vs in values.items():
                 rounds[case].extend(v * scale for v in vs)
-        quartiles = {}
+        means = {}
         for case, values in rounds.items():
-            values.sort()
-            quartiles[case] = (values[len(values) // 4], len(values))
-        out.append(quartiles)
+            median = statistics.median(values)
+            means[case] = (statistics.fmean(v for v in values if v <= TRIM * median), len(values))
+        out.append(means)
     moved = max(floors) / best - 1 if floors else 0.0
     return out, moved
 
@@ -118,8 +120,9 @@ def maps_section(all_runs, moved):
     out.append(f"ns per operation for vqhash, and vqhash's time divided by each peer's, as the mean of "
                f"{len(all_runs)} runs; in brackets, the spread over the runs, (largest − least) / mean. "
                f"A figure marked ✗ spread more than {SPREAD_LIMIT:.0%} and decides nothing. Each run's "
-               f"figure is the lower quartile of at least {rounds} rounds (`bench/timed.cpp` gives the "
-               f"method, `scripts/bench_timed.py` why the quartile). The host's speed moved by up to "
+               f"figure is the mean of at least {rounds} rounds, leaving out rounds above {TRIM} times their "
+               f"median (`bench/timed.cpp` gives the method, `scripts/bench_timed.py` why the mean). The "
+               f"host's speed moved by up to "
                f"{moved:.0%} between processes, as the probes saw it; each process's times are scaled to "
                f"the fastest state seen.\n")
     for shape, label in SHAPES:
