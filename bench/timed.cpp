@@ -29,7 +29,7 @@
 // scripts/bench_timed.py turns their rounds into a figure per run.
 //
 // usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
-//                     [--only TEXT] [VARIANT.so ...]
+//                     [--only TEXT] [--alike] [VARIANT.so ...]
 // maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
 // hash: hash_func, and VQ_get of a present key at n = 8, by key length,
 // for each build of the table library named (bench/CMakeLists.txt makes
@@ -38,6 +38,9 @@
 // --smoke runs every case once, ungated, as a check that all of it runs.
 // --only runs the maps' cases whose name, with * for the map, holds TEXT
 // ("overwrite/*/n:256/prefix:16", or just "n:256/").
+// --alike puts every key of a round at one offset in its 16-byte block, as
+// keys that each start a heap block of their own sit, where otherwise each
+// sits at its own (so the stored key and the one sought mostly differ).
 #include <dlfcn.h>
 #include <sched.h>
 #include <time.h>
@@ -264,6 +267,8 @@ struct RoundKeys {
     bench::KeySet ks;
 };
 
+bool g_alike = false;  // --alike
+
 std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19937_64 &rng) {
     auto out = std::make_unique<RoundKeys>();
     const bench::KeySet &texts = bench::keys(n, shape);
@@ -275,12 +280,19 @@ std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19
     std::shuffle(slots.begin(), slots.end(), rng);
     std::vector<size_t> at(slots.size());
     size_t size = 0;
+    const size_t offset = rng() % 16;  // the round's, with --alike
     for (size_t s = 0; s < slots.size(); ++s) {
-        size += rng() % 48;  // a random gap, so every alignment comes up
+        if (g_alike) {
+            size = (size + 15) / 16 * 16 + 16 * (rng() % 3) + offset;
+        } else {
+            size += rng() % 48;  // a random gap, so every alignment comes up
+        }
         at[s] = size;
         size += shape.len + 1;
     }
-    out->arena.resize(size);
+    // Places count from the arena's first 16-byte boundary.
+    out->arena.resize(size + 15);
+    const size_t base = (16 - reinterpret_cast<uintptr_t>(out->arena.data()) % 16) % 16;
     bench::KeySet &ks = out->ks;
     ks.stored_p.resize(n);
     ks.probes_p.resize(n);
@@ -289,9 +301,14 @@ std::unique_ptr<RoundKeys> round_keys(size_t n, bench::KeyShape shape, std::mt19
     for (size_t s = 0; s < slots.size(); ++s) {
         const auto [i, role] = slots[s];
         const std::vector<char> &text = (role == 2 ? texts.absent : texts.stored)[i];
-        char *p = out->arena.data() + at[s];
+        char *p = out->arena.data() + base + at[s];
         std::memcpy(p, text.data(), text.size());
         (role == 0 ? ks.stored_p : role == 1 ? ks.probes_p : ks.absent_p)[i] = p;
+        if (g_alike && reinterpret_cast<uintptr_t>(p) % 16 != offset) {
+            std::fprintf(stderr, "--alike placed a key at %zu in its block, not %zu\n",
+                         static_cast<size_t>(reinterpret_cast<uintptr_t>(p) % 16), offset);
+            std::exit(1);
+        }
     }
     return out;
 }
@@ -493,7 +510,7 @@ void find_cores(int cpu) {
 int usage() {
     std::fprintf(stderr,
                  "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [--only TEXT] "
-                 "[VARIANT.so ...]\n");
+                 "[--alike] [VARIANT.so ...]\n");
     return 2;
 }
 
@@ -520,6 +537,8 @@ int main(int argc, char **argv) {
             seed = std::strtoull(value(), nullptr, 10);
         else if (a == "--only")
             g_only = value();
+        else if (a == "--alike")
+            g_alike = true;
         else if (a == "--smoke")
             gate.smoke = true;
         else if (a.rfind("--", 0) != 0)
