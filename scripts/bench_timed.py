@@ -4,18 +4,18 @@
 
 usage: bench_timed.py RESULTS OUTDIR
 
-RESULTS holds maps/runR/*.txt and hash/runR/*.txt: the output of each
-process of each run of `vqhash_timed maps` and `vqhash_timed hash`
-(scripts/bench --timed makes them). In each run, a case's time is the mean
-of its times over every round of every process, leaving out the rounds
-above TRIM times their median (a slow state of the host that the probes
-let through). The mean, not a quantile: a map's time moves with where its
-blocks sit, in more than one mode for some cases, and a quantile of a
-mixture jumps with the share of its modes that a run happened to meet,
-where the mean moves with it in proportion. A ratio is the ratio of two
-such means. The spread of a figure is (largest - least) / mean over the
-runs, and a figure whose spread is above SPREAD_LIMIT is marked, and
-decides nothing. Writes to OUTDIR:
+RESULTS holds maps/runR/*.txt, hash/runR/*.txt and alike/runR/*.txt: the
+output of each process of each run of `vqhash_timed maps`, `vqhash_timed
+hash` and `vqhash_timed maps --alike` (scripts/bench --timed makes them).
+In each run, a case's time is the mean of its times over every round of
+every process, leaving out the rounds above TRIM times their median (a
+slow state of the host that the probes let through). The mean, not a
+quantile: a map's time moves with where its blocks sit, in more than one
+mode for some cases, and a quantile of a mixture jumps with the share of
+its modes that a run happened to meet, where the mean moves with it in
+proportion. A ratio is the ratio of two such means. The spread of a figure
+is (largest - least) / mean over the runs, and a figure whose spread is
+above SPREAD_LIMIT is marked, and decides nothing. Writes to OUTDIR:
   timed.md           the page's times: the maps' table by key shape, the
                      floor, and the hash paths' gains;
   timed_headline.md  the README's times: vqhash's ns, and its ratio to each
@@ -114,7 +114,12 @@ def name(work, mp, n, shape):
     return f"{work}/{mp}/n:{n}/{shape}:16"
 
 
-def maps_section(all_runs, moved):
+def add_remove_ratio(runs, n, shape):
+    """vqhash's insert + remove over plain-visitors' in each run that has both."""
+    return over_runs(runs, name("add_remove", "vqhash", n, shape), name("add_remove", "plain-visitors", n, shape))
+
+
+def maps_section(all_runs, moved, alike):
     out = []
     rounds = min((m[1] for means in all_runs for m in means.values()), default=0)
     out.append(f"ns per operation for vqhash, and vqhash's time divided by each peer's, as the mean of "
@@ -148,7 +153,7 @@ def maps_section(all_runs, moved):
     worst = []
     for shape, _ in SHAPES:
         for n in (8, 32, 256):
-            r = over_runs(all_runs, name("add_remove", "vqhash", n, shape), name("add_remove", "plain-visitors", n, shape))
+            r = add_remove_ratio(all_runs, n, shape)
             if r:
                 worst.append((statistics.fmean(r), spread(r), n, shape))
     if worst:
@@ -157,6 +162,29 @@ def maps_section(all_runs, moved):
         out.append(f"Insert + remove at n ≤ 256 takes at most {top[0]:.2f} of plain-visitors' time, on either key "
                    f"shape (n = {top[2]}, {'random' if top[3] == 'len' else 'prefixed'} keys, spread {top[1]:.1%}); "
                    f"raised by its own spread, no case comes above {ceiling:.2f}.\n")
+    if worst and alike:
+        # The same, with the keys placed as separate heap blocks place them.
+        parts, held = [], []
+        for shape, label in (("prefix", "prefixed"), ("len", "random")):
+            pairs = [(add_remove_ratio(alike, n, shape), add_remove_ratio(all_runs, n, shape)) for n in (8, 32, 256)]
+            if all(a for a, _ in pairs):
+                cells = [figure(a, "{:.2f}") for a, _ in pairs]
+                parts.append(f"with {label} keys {cells[0]}, {cells[1]} and {cells[2]}")
+                held += [(statistics.fmean(a), statistics.fmean(r)) for a, r in pairs
+                         if r and spread(a) <= SPREAD_LIMIT and spread(r) <= SPREAD_LIMIT]
+        if parts:
+            why = ""
+            # Named only where figures that held show it: keys alike at most
+            # 1.00 of plain-visitors' time in every such case, and above it
+            # at random offsets in one at least.
+            if held and all(a <= 1.0 for a, _ in held) and any(r > 1.0 for _, r in held):
+                why = (". The time vqhash loses at random offsets goes to the visitor's second step, which hands "
+                       "keys at different offsets to `strcmp` after steps of its own, where plain-visitors calls "
+                       "`strcmp` at once")
+            out.append("With every key of a round at one offset in its 16-byte block instead, as keys that each "
+                       "start a heap block of their own sit (`vqhash_timed --alike`), insert + remove takes "
+                       + parts[0] + " of plain-visitors' time at n = 8, 32 and 256"
+                       + "".join("; " + p for p in parts[1:]) + f"{why}.\n")
     return out
 
 
@@ -238,8 +266,9 @@ def main():
     results, outdir = sys.argv[1:]
     page = ["### Times"]
     maps, moved = read_runs(os.path.join(results, "maps"))
+    alike, _ = read_runs(os.path.join(results, "alike"))
     if maps:
-        page += maps_section(maps, moved)
+        page += maps_section(maps, moved, alike)
         with open(os.path.join(outdir, "timed_headline.md"), "w") as f:
             f.write(headline(maps))
     hashes, _ = read_runs(os.path.join(results, "hash"))
