@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The visitors' reject path is a leaf with no frame: from a visitor's entry
 # to its first `ret`, no instruction touches the stack pointer or calls out
-# (no push, no sub/add of %rsp, no call). A matching first byte leaves by a
-# jump, so nothing before that `ret` may set up a frame for it either.
+# (no push, no sub/add of %rsp, no call), and the path runs straight to
+# that `ret` (no jmp before it: the reject is the fall-through). A matching
+# first byte leaves by a jump, so nothing before that `ret` may set up a
+# frame for it either.
 # x86-64 optimised builds only.
 #   leaf_check.sh LIBRARY
 set -euo pipefail
@@ -14,8 +16,8 @@ for fn in seek set del; do
   body="$(awk -v fn="<$fn>:" '$2 == fn { p = 1; next } p && /^$/ { exit } p' <<<"$code")"
   [ -n "$body" ] || { echo "$fn: not found in $lib" >&2; exit 1; }
   head="$(awk '{ print } /\tret/ { exit }' <<<"$body")"
-  if grep -Eq $'\t(push|call)|%rsp' <<<"$head"; then
-    echo "$fn: its reject path sets up a frame or calls out:" >&2
+  if grep -Eq $'\t(push|call|jmp)|%rsp' <<<"$head"; then
+    echo "$fn: its reject path sets up a frame, calls out or jumps away:" >&2
     printf '%s\n' "$head" >&2
     status=1
   else

@@ -553,19 +553,16 @@ VQ_OUT_OF_LINE int visit_by_strcmp(VQ_hash_element *element, iterator_data *data
     return 0;
 }
 
-// The rest of a visitor, once the first bytes agree: the keys' first
-// blocks, then the act on a match. Out of line, so that the first step
-// keeps nothing for it; a leaf itself, calling nothing, but leaving by a
-// jump (a tail call) for keys that agree past those blocks or sit at
-// different offsets, and for an act that calls out (del's drop).
+// The rest of a visitor, once the first bytes agree and the keys sit at
+// the same offset: the keys' first blocks, then the act on a match. Out of
+// line, so that the first step keeps nothing for it; a leaf itself, calling
+// nothing, but leaving by a jump (a tail call) for keys that agree past
+// those blocks, and for an act that calls out (del's drop).
 template <int (*Act)(VQ_hash_element *, iterator_data *)>
 VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
     const char *a = element->key;
     const char *b = data->key;
     size_t done = 0;
-    if (!same_offset(a, b)) {
-        return visit_by_strcmp<Act>(element, data, 0);
-    }
     // The switch's branch for a value outside the three cannot be taken, so
     // the coverage count leaves this line's branches out (all three cases
     // are taken by the suite).
@@ -581,15 +578,20 @@ VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
 }
 
 // A visitor in two steps. The first, inline in each visitor, compares the
-// keys' first bytes: the path most elements of a chain take. It keeps
-// nothing for later, so it compiles to a leaf with no frame, and when the
-// bytes agree it ends in a jump to the second step.
+// keys' first bytes: the path most elements of a chain take, laid out to
+// run straight through to its return. It keeps nothing for later, so
+// it compiles to a leaf with no frame, and when the bytes agree it ends in
+// a jump to the second step: the blocks, for keys at the same offset, or
+// strcmp, straight away, for keys at different ones.
 template <int (*Act)(VQ_hash_element *, iterator_data *)>
 inline int visit(void *operand, void *seek_data) {
     auto *element = static_cast<VQ_hash_element *>(operand);
     auto *data = static_cast<iterator_data *>(seek_data);
-    if (element->key[0] != data->key[0]) {
+    if (__builtin_expect(element->key[0] != data->key[0], 1)) {
         return 0;
+    }
+    if (!same_offset(element->key, data->key)) {
+        return visit_by_strcmp<Act>(element, data, 0);
     }
     return visit_rest<Act>(element, data);
 }
