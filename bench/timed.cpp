@@ -11,10 +11,13 @@
 //    another such when the probes keep failing for kWaitSeconds;
 //  - before and after every repetition, a probe of the core's throughput:
 //    about a microsecond of independent adds (long enough for a clock that
-//    steps 10 ns at a time, as some virtual machines' do). A repetition is
-//    kept only if both its probes are within kGate of the floor: the
-//    fastest probe of the last Gate::kWindow seconds. Before a repetition,
-//    the probe is repeated until it passes;
+//    steps 10 ns at a time, as some virtual machines' do), and with
+//    --vector-gate as many again in 16-byte vector registers (x86), since a
+//    slow state can take from the vector unit and leave the scalar adds at
+//    full speed. A repetition is kept only if both its probes are within
+//    kGate of the floor (of each part): the fastest probe of the last
+//    Floor::kWindow seconds. Before a repetition, the probe is repeated
+//    until it passes;
 //  - the maps of a case run interleaved, repetition by repetition, in an
 //    order that rotates, each repetition after one untimed warm-up pass and
 //    about kRepetitionSeconds long;
@@ -29,7 +32,7 @@
 // scripts/bench_timed.py turns their rounds into a figure per run.
 //
 // usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
-//                     [--only TEXT] [--alike] [VARIANT.so ...]
+//                     [--only TEXT] [--alike] [--vector-gate] [VARIANT.so ...]
 // maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
 // hash: hash_func, and VQ_get of a present key at n = 8, by key length,
 // for each build of the table library named (bench/CMakeLists.txt makes
@@ -41,11 +44,16 @@
 // --alike puts every key of a round at one offset in its 16-byte block, as
 // keys that each start a heap block of their own sit, where otherwise each
 // sits at its own (so the stored key and the one sought mostly differ).
+// --vector-gate adds the vector part to the probe. Off by default: where
+// the host's vector unit is often slow, a gated process can wait minutes.
 #include <dlfcn.h>
 #include <sched.h>
 #include <time.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 #include <algorithm>
@@ -121,6 +129,30 @@ __attribute__((noinline, aligned(64))) uint64_t probe() {
     return t1 - t0;
 }
 
+// The same in 16-byte vector registers, where there are any (else 0, which
+// always passes): --vector-gate.
+__attribute__((noinline, aligned(64))) uint64_t vector_probe() {
+#ifdef __SSE2__
+    __m128i a = _mm_set1_epi64x(1), b = _mm_set1_epi64x(2), c = _mm_set1_epi64x(3), d = _mm_set1_epi64x(4);
+    __m128i e = _mm_set1_epi64x(5), f = _mm_set1_epi64x(6), g = _mm_set1_epi64x(7), h = _mm_set1_epi64x(8);
+    const __m128i step = _mm_set1_epi64x(3);
+    const uint64_t t0 = ticks();
+    for (int i = 0; i < kProbeSteps; ++i) {
+        a = _mm_add_epi64(a, step), b = _mm_add_epi64(b, step), c = _mm_add_epi64(c, step);
+        d = _mm_add_epi64(d, step), e = _mm_add_epi64(e, step), f = _mm_add_epi64(f, step);
+        g = _mm_add_epi64(g, step), h = _mm_add_epi64(h, step);
+        asm volatile("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d), "+x"(e), "+x"(f), "+x"(g), "+x"(h));
+    }
+    const uint64_t t1 = ticks();
+    const __m128i all = _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)),
+                                      _mm_xor_si128(_mm_xor_si128(e, f), _mm_xor_si128(g, h)));
+    g_sink = static_cast<uint64_t>(_mm_cvtsi128_si64(all));
+    return t1 - t0;
+#else
+    return 0;
+#endif
+}
+
 // The cores this process may run on, and the one it is pinned to.
 std::vector<int> g_cpus;
 int g_cpu = -1;
@@ -136,18 +168,16 @@ void pin(int cpu) {
     g_cpu = cpu;
 }
 
-struct Gate {
-    // The fastest probe of each of the last kWindow seconds: the floor is
-    // the least of them. A host whose every core has become slower for
-    // minutes at a time has been seen; a floor fixed once would then fail
-    // every probe, where this one follows the host's state over seconds and
-    // still shuts out the shorter bursts.
+// The floor of one part of the probe: the fastest probe of each of the
+// last kWindow seconds, and the least of them. A host whose every core has
+// become slower for minutes at a time has been seen; a floor fixed once
+// would then fail every probe, where this one follows the host's state
+// over seconds and still shuts out the shorter bursts.
+struct Floor {
     static constexpr int kWindow = 10;
     uint64_t window[kWindow] = {};
     uint64_t second[kWindow] = {};
     uint64_t floor = UINT64_MAX;
-    bool smoke = false;
-    uint64_t probes = 0, passed = 0, timeouts = 0, moves = 0;
     uint64_t lowest = UINT64_MAX, highest = 0;  // the floor's range over the run
     void note(uint64_t p) {
         const auto now = static_cast<uint64_t>(static_cast<double>(ticks()) * g_ns_per_tick * 1e-9);
@@ -161,12 +191,30 @@ struct Gate {
         lowest = std::min(lowest, floor);
         highest = std::max(highest, floor);
     }
-    bool pass() {
-        if (smoke) return true;
+    bool within(uint64_t p) const { return static_cast<double>(p) <= static_cast<double>(floor) * kGate; }
+};
+
+struct Gate {
+    Floor scalar, vector;
+    bool smoke = false;
+    bool with_vector = false;  // --vector-gate
+    uint64_t probes = 0, passed = 0, timeouts = 0, moves = 0;
+    // Both parts of the probe, each noted against its floor: whether both
+    // are within kGate of it.
+    bool probe_both() {
         const uint64_t p = probe();
-        note(p);
+        const uint64_t v = with_vector ? vector_probe() : 0;
+        scalar.note(p);
+        vector.note(v);
+        return scalar.within(p) && vector.within(v);
+    }
+    bool pass() {
+        if (smoke) {
+            probe_both();  // run, so that the smoke test runs it, but ungated
+            return true;
+        }
+        const bool ok = probe_both();
         ++probes;
-        const bool ok = static_cast<double>(p) <= static_cast<double>(floor) * kGate;
         passed += ok ? 1 : 0;
         return ok;
     }
@@ -178,12 +226,12 @@ struct Gate {
         double best_share = -1;
         for (int cpu : g_cpus) {
             pin(cpu);
-            std::vector<uint64_t> seen;
+            std::vector<std::pair<uint64_t, uint64_t>> seen;
             const uint64_t until = ticks() + static_cast<uint64_t>(kLookSeconds * 1e9 / g_ns_per_tick);
-            while (ticks() < until) seen.push_back(probe());
-            for (uint64_t p : seen) note(p);
-            const double within = static_cast<double>(std::count_if(seen.begin(), seen.end(), [&](uint64_t p) {
-                return static_cast<double>(p) <= static_cast<double>(floor) * kGate;
+            while (ticks() < until) seen.emplace_back(probe(), with_vector ? vector_probe() : 0);
+            for (const auto &[p, v] : seen) scalar.note(p), vector.note(v);
+            const double within = static_cast<double>(std::count_if(seen.begin(), seen.end(), [&](const auto &pv) {
+                return scalar.within(pv.first) && vector.within(pv.second);
             }));
             const double share = within / static_cast<double>(seen.size());
             if (share > best_share) best_share = share, best = cpu;
@@ -510,7 +558,7 @@ void find_cores(int cpu) {
 int usage() {
     std::fprintf(stderr,
                  "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [--only TEXT] "
-                 "[--alike] [VARIANT.so ...]\n");
+                 "[--alike] [--vector-gate] [VARIANT.so ...]\n");
     return 2;
 }
 
@@ -539,6 +587,8 @@ int main(int argc, char **argv) {
             g_only = value();
         else if (a == "--alike")
             g_alike = true;
+        else if (a == "--vector-gate")
+            gate.with_vector = true;
         else if (a == "--smoke")
             gate.smoke = true;
         else if (a.rfind("--", 0) != 0)
@@ -609,7 +659,8 @@ int main(int argc, char **argv) {
         }
     }
     std::printf("# floor %" PRIu64 " to %" PRIu64 " probes %" PRIu64 " passed %" PRIu64 " timeouts %" PRIu64
-                " moves %" PRIu64 " cpu %d\n",
-                gate.lowest, gate.highest, gate.probes, gate.passed, gate.timeouts, gate.moves, g_cpu);
+                " moves %" PRIu64 " cpu %d vector floor %" PRIu64 " to %" PRIu64 "\n",
+                gate.scalar.lowest, gate.scalar.highest, gate.probes, gate.passed, gate.timeouts, gate.moves, g_cpu,
+                gate.vector.lowest, gate.vector.highest);
     return 0;
 }
