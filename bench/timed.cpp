@@ -199,14 +199,17 @@ struct Gate {
     bool smoke = false;
     bool with_vector = false;  // --vector-gate
     uint64_t probes = 0, passed = 0, timeouts = 0, moves = 0;
-    // Both parts of the probe, each noted against its floor: whether both
-    // are within kGate of it.
+    // One probe: its scalar part, and its vector part with --vector-gate
+    // (else 0, which always passes).
+    using Probe = std::pair<uint64_t, uint64_t>;
+    Probe measure() const { return {probe(), with_vector ? vector_probe() : 0}; }
+    void note(const Probe &m) { scalar.note(m.first), vector.note(m.second); }
+    bool within(const Probe &m) const { return scalar.within(m.first) && vector.within(m.second); }
+    // A probe, noted against the floors: whether both parts are within kGate.
     bool probe_both() {
-        const uint64_t p = probe();
-        const uint64_t v = with_vector ? vector_probe() : 0;
-        scalar.note(p);
-        vector.note(v);
-        return scalar.within(p) && vector.within(v);
+        const Probe m = measure();
+        note(m);
+        return within(m);
     }
     bool pass() {
         if (smoke) {
@@ -226,14 +229,13 @@ struct Gate {
         double best_share = -1;
         for (int cpu : g_cpus) {
             pin(cpu);
-            std::vector<std::pair<uint64_t, uint64_t>> seen;
+            std::vector<Probe> seen;
             const uint64_t until = ticks() + static_cast<uint64_t>(kLookSeconds * 1e9 / g_ns_per_tick);
-            while (ticks() < until) seen.emplace_back(probe(), with_vector ? vector_probe() : 0);
-            for (const auto &[p, v] : seen) scalar.note(p), vector.note(v);
-            const double within = static_cast<double>(std::count_if(seen.begin(), seen.end(), [&](const auto &pv) {
-                return scalar.within(pv.first) && vector.within(pv.second);
-            }));
-            const double share = within / static_cast<double>(seen.size());
+            while (ticks() < until) seen.push_back(measure());
+            for (const Probe &m : seen) note(m);
+            const double passing =
+                static_cast<double>(std::count_if(seen.begin(), seen.end(), [&](const Probe &m) { return within(m); }));
+            const double share = passing / static_cast<double>(seen.size());
             if (share > best_share) best_share = share, best = cpu;
         }
         pin(best);

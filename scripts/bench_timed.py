@@ -127,9 +127,8 @@ def maps_section(all_runs, moved, alike):
                f"A figure marked ✗ spread more than {SPREAD_LIMIT:.0%} and decides nothing. Each run's "
                f"figure is the mean of at least {rounds} rounds, leaving out rounds above {TRIM} times their "
                f"median (`bench/timed.cpp` gives the method, `scripts/bench_timed.py` why the mean). The "
-               f"host's speed moved by up to "
-               f"{moved:.0%} between processes, as the probes saw it; each process's times are scaled to "
-               f"the fastest state seen.\n")
+               f"host's speed moved by up to {moved:.0%} between processes, as the probes saw it; each "
+               f"process's times are scaled to the fastest state seen.\n")
     for shape, label in SHAPES:
         out.append(f"#### {label}")
         out.append("| operation | n | vqhash, ns | ÷ " + " | ÷ ".join(p for _, p in PEERS) + " | ÷ inline floor |")
@@ -150,12 +149,9 @@ def maps_section(all_runs, moved, alike):
                "fifteen hits in sixteen take that `strcmp`; keys that each start a heap block of their own sit "
                "alike, and are compared inline.\n")
     # Storing and removing, against the same design's plain visitors.
-    worst = []
-    for shape, _ in SHAPES:
-        for n in (8, 32, 256):
-            r = add_remove_ratio(all_runs, n, shape)
-            if r:
-                worst.append((statistics.fmean(r), spread(r), n, shape))
+    # vqhash's insert + remove over plain-visitors', by key shape and n.
+    plain = {(shape, n): add_remove_ratio(all_runs, n, shape) for shape, _ in SHAPES for n in (8, 32, 256)}
+    worst = [(statistics.fmean(r), spread(r), n, shape) for (shape, n), r in plain.items() if r]
     if worst:
         top = max(worst)
         ceiling = max(r * (1 + sp) for r, sp, _, _ in worst)
@@ -166,7 +162,7 @@ def maps_section(all_runs, moved, alike):
         # The same, with the keys placed as separate heap blocks place them.
         parts, held = [], []
         for shape, label in (("prefix", "prefixed"), ("len", "random")):
-            pairs = [(add_remove_ratio(alike, n, shape), add_remove_ratio(all_runs, n, shape)) for n in (8, 32, 256)]
+            pairs = [(add_remove_ratio(alike, n, shape), plain[shape, n]) for n in (8, 32, 256)]
             if all(a for a, _ in pairs):
                 cells = [figure(a, "{:.2f}") for a, _ in pairs]
                 parts.append(f"with {label} keys {cells[0]}, {cells[1]} and {cells[2]}")
