@@ -14,10 +14,12 @@
 //    steps 10 ns at a time, as some virtual machines' do), and with
 //    --vector-gate as many again in 16-byte vector registers (x86), since a
 //    slow state can take from the vector unit and leave the scalar adds at
-//    full speed. A repetition is kept only if both its probes are within
-//    kGate of the floor (of each part): the fastest probe of the last
-//    Floor::kWindow seconds. Before a repetition, the probe is repeated
-//    until it passes;
+//    full speed; and a few hundred calls to strcmp, since another slow
+//    state takes from calls alone (see call_probe). A repetition is kept
+//    only if both its probes are within the gate of the floor (of each
+//    part): kGate, or kCallGate for the calls, of the fastest probe of the
+//    last Floor::kWindow seconds. Before a repetition, the probe is
+//    repeated until it passes;
 //  - the maps of a case run interleaved, repetition by repetition, in an
 //    order that rotates, each repetition after one untimed warm-up pass and
 //    about kRepetitionSeconds long;
@@ -32,7 +34,8 @@
 // scripts/bench_timed.py turns their rounds into a figure per run.
 //
 // usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
-//                     [--only TEXT] [--alike] [--vector-gate] [VARIANT.so ...]
+//                     [--only TEXT] [--alike] [--vector-gate] [--no-call-gate]
+//                     [VARIANT.so ...]
 // maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
 // hash: hash_func, and VQ_get of a present key at n = 8, by key length,
 // for each build of the table library named (bench/CMakeLists.txt makes
@@ -46,6 +49,7 @@
 // sits at its own (so the stored key and the one sought mostly differ).
 // --vector-gate adds the vector part to the probe. Off by default: where
 // the host's vector unit is often slow, a gated process can wait minutes.
+// --no-call-gate leaves the calls' part out of the probe.
 #include <dlfcn.h>
 #include <sched.h>
 #include <time.h>
@@ -76,7 +80,8 @@
 namespace {
 
 constexpr double kGate = 1.03;         // a probe this much above the floor fails
-constexpr double kWaitSeconds = 1.0;   // then the process moves to another core
+constexpr double kCallGate = 1.10;     // the same for the calls' part
+constexpr double kWaitSeconds = 3.0;   // then the process moves to another core
 constexpr double kLookSeconds = 0.01;  // the look at each core, choosing one
 constexpr double kRepetitionSeconds = 20e-6;
 constexpr int kKeep = 3;       // kept repetitions a case wants per round
@@ -153,6 +158,43 @@ __attribute__((noinline, aligned(64))) uint64_t vector_probe() {
 #endif
 }
 
+// A third part: calls to the C library's strcmp, through the procedure
+// linkage table as every map's compare goes, on keys that differ at their
+// first byte, as most compares in a chain do. A core also runs, for tenths
+// of a second to seconds at a time (and often for its first seconds of
+// work after being idle), in states where such calls take far longer
+// while both parts above keep full speed; each map's time moves with it by
+// how much of its time goes to calls, so their ratios move too. Its gate,
+// kCallGate, is wider than kGate: it is there to tell those states apart,
+// and the fast state's own probes spread more than kGate.
+// --no-call-gate leaves this part out.
+constexpr int kCallKeys = 64;
+char g_call_keys[kCallKeys][17];
+char g_call_probe_key[17];
+const char *volatile g_call_key_p[kCallKeys];
+
+// The same keys in every process.
+void init_call_probe() {
+    std::mt19937_64 rng(1);
+    for (int i = 0; i < kCallKeys; ++i) {
+        for (int j = 0; j < 16; ++j) g_call_keys[i][j] = static_cast<char>('a' + rng() % 26);
+        g_call_keys[i][16] = 0;
+        g_call_key_p[i] = g_call_keys[i];
+    }
+    std::memset(g_call_probe_key, 'A', 16);  // no key starts with it
+}
+
+__attribute__((noinline, aligned(64))) uint64_t call_probe() {
+    int sum = 0;
+    const uint64_t t0 = ticks();
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int i = 0; i < kCallKeys; ++i) sum += std::strcmp(g_call_key_p[i], g_call_probe_key);
+    }
+    const uint64_t t1 = ticks();
+    g_sink = static_cast<uint64_t>(sum);
+    return t1 - t0;
+}
+
 // The cores this process may run on, and the one it is pinned to.
 std::vector<int> g_cpus;
 int g_cpu = -1;
@@ -179,6 +221,7 @@ struct Floor {
     uint64_t second[kWindow] = {};
     uint64_t floor = UINT64_MAX;
     uint64_t lowest = UINT64_MAX, highest = 0;  // the floor's range over the run
+    double gate = kGate;
     void note(uint64_t p) {
         const auto now = static_cast<uint64_t>(static_cast<double>(ticks()) * g_ns_per_tick * 1e-9);
         const int slot = static_cast<int>(now % kWindow);
@@ -191,43 +234,56 @@ struct Floor {
         lowest = std::min(lowest, floor);
         highest = std::max(highest, floor);
     }
-    bool within(uint64_t p) const { return static_cast<double>(p) <= static_cast<double>(floor) * kGate; }
+    bool within(uint64_t p) const { return static_cast<double>(p) <= static_cast<double>(floor) * gate; }
 };
 
 struct Gate {
-    Floor scalar, vector;
+    Floor scalar, vector, calls;
     bool smoke = false;
     bool with_vector = false;  // --vector-gate
+    bool with_calls = true;    // not --no-call-gate
     uint64_t probes = 0, passed = 0, timeouts = 0, moves = 0;
-    // One probe: its scalar part, and its vector part with --vector-gate
-    // (else 0, which always passes).
-    using Probe = std::pair<uint64_t, uint64_t>;
-    Probe measure() const { return {probe(), with_vector ? vector_probe() : 0}; }
-    void note(const Probe &m) { scalar.note(m.first), vector.note(m.second); }
-    bool within(const Probe &m) const { return scalar.within(m.first) && vector.within(m.second); }
-    // A probe, noted against the floors: whether both parts are within kGate.
-    bool probe_both() {
+    Gate() { calls.gate = kCallGate; }
+    // One probe: its scalar part, its vector part with --vector-gate and its
+    // calls unless --no-call-gate (a part left out is 0, which always passes).
+    struct Probe {
+        uint64_t scalar, vector, calls;
+    };
+    Probe measure() const { return {probe(), with_vector ? vector_probe() : 0, with_calls ? call_probe() : 0}; }
+    void note(const Probe &m) { scalar.note(m.scalar), vector.note(m.vector), calls.note(m.calls); }
+    bool within(const Probe &m) const {
+        return scalar.within(m.scalar) && vector.within(m.vector) && calls.within(m.calls);
+    }
+    // A probe, noted against the floors: whether every part is within its gate.
+    bool probe_all() {
         const Probe m = measure();
         note(m);
         return within(m);
     }
     bool pass() {
         if (smoke) {
-            probe_both();  // run, so that the smoke test runs it, but ungated
+            probe_all();  // run, so that the smoke test runs it, but ungated
             return true;
         }
-        const bool ok = probe_both();
+        const bool ok = probe_all();
         ++probes;
         passed += ok ? 1 : 0;
         return ok;
     }
     // Pins the process to the core whose probes pass most often over a
-    // short look at each, where it may run on more than one.
+    // short look at each, where it may run on more than one. The core it
+    // is on is looked at first and kept on a tie: a core that has been
+    // idle runs calls slowly at first (see call_probe), so a move that
+    // gains nothing costs that again.
     void choose_core() {
         if (g_cpus.size() < 2) return;
-        int best = g_cpus.front();
-        double best_share = -1;
+        std::vector<int> order{g_cpu};
         for (int cpu : g_cpus) {
+            if (cpu != g_cpu) order.push_back(cpu);
+        }
+        int best = g_cpu;
+        double best_share = -1;
+        for (int cpu : order) {
             pin(cpu);
             std::vector<Probe> seen;
             const uint64_t until = ticks() + static_cast<uint64_t>(kLookSeconds * 1e9 / g_ns_per_tick);
@@ -560,7 +616,7 @@ void find_cores(int cpu) {
 int usage() {
     std::fprintf(stderr,
                  "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [--only TEXT] "
-                 "[--alike] [--vector-gate] [VARIANT.so ...]\n");
+                 "[--alike] [--vector-gate] [--no-call-gate] [VARIANT.so ...]\n");
     return 2;
 }
 
@@ -591,6 +647,8 @@ int main(int argc, char **argv) {
             g_alike = true;
         else if (a == "--vector-gate")
             gate.with_vector = true;
+        else if (a == "--no-call-gate")
+            gate.with_calls = false;
         else if (a == "--smoke")
             gate.smoke = true;
         else if (a.rfind("--", 0) != 0)
@@ -602,6 +660,7 @@ int main(int argc, char **argv) {
     find_cores(cpu);
     pin(g_cpus.back());
     calibrate_clock();
+    init_call_probe();
     if (gate.smoke) {
         // The floor must find each key in the bucket the library does, or
         // it would not be the same design.
@@ -661,8 +720,9 @@ int main(int argc, char **argv) {
         }
     }
     std::printf("# floor %" PRIu64 " to %" PRIu64 " probes %" PRIu64 " passed %" PRIu64 " timeouts %" PRIu64
-                " moves %" PRIu64 " cpu %d vector floor %" PRIu64 " to %" PRIu64 "\n",
+                " moves %" PRIu64 " cpu %d vector floor %" PRIu64 " to %" PRIu64 " call floor %" PRIu64 " to %" PRIu64
+                "\n",
                 gate.scalar.lowest, gate.scalar.highest, gate.probes, gate.passed, gate.timeouts, gate.moves, g_cpu,
-                gate.vector.lowest, gate.vector.highest);
+                gate.vector.lowest, gate.vector.highest, gate.calls.lowest, gate.calls.highest);
     return 0;
 }
