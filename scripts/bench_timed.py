@@ -121,11 +121,16 @@ def add_remove_ratio(runs, n, shape):
 
 def maps_section(all_runs, moved, alike):
     out = []
-    rounds = min((m[1] for means in all_runs for m in means.values()), default=0)
+    def least_rounds(big):
+        return min((m[1] for means in all_runs for case, m in means.items() if (f"/n:{SIZES[-1]}/" in case) == big),
+                   default=0)
+
+    rounds, rounds_big = least_rounds(False), least_rounds(True)
     out.append(f"ns per operation for vqhash, and vqhash's time divided by each peer's, as the mean of "
                f"{len(all_runs)} runs; in brackets, the spread over the runs, (largest − least) / mean. "
                f"A figure marked ✗ spread more than {SPREAD_LIMIT:.0%} and decides nothing. Each run's "
-               f"figure is the mean of at least {rounds} rounds, leaving out rounds above {TRIM} times their "
+               f"figure is the mean of at least {rounds} rounds ({rounds_big} at n = {SIZES[-1]}, whose long repetitions "
+               f"pass the probes less often), leaving out rounds above {TRIM} times their "
                f"median (`bench/timed.cpp` gives the method, `scripts/bench_timed.py` why the mean). The "
                f"host's speed moved by up to {moved:.0%} between processes, as the probes saw it; each "
                f"process's times are scaled to the fastest state seen.\n")
