@@ -169,6 +169,7 @@ __attribute__((noinline, aligned(64))) uint64_t vector_probe() {
 // and the fast state's own probes spread more than kGate.
 // --no-call-gate leaves this part out.
 constexpr int kCallKeys = 64;
+constexpr int kCallPasses = 4;  // over the keys, a probe
 char g_call_keys[kCallKeys][17];
 char g_call_probe_key[17];
 const char *volatile g_call_key_p[kCallKeys];
@@ -187,7 +188,7 @@ void init_call_probe() {
 __attribute__((noinline, aligned(64))) uint64_t call_probe() {
     int sum = 0;
     const uint64_t t0 = ticks();
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < kCallPasses; ++pass) {
         for (int i = 0; i < kCallKeys; ++i) sum += std::strcmp(g_call_key_p[i], g_call_probe_key);
     }
     const uint64_t t1 = ticks();
@@ -221,7 +222,8 @@ struct Floor {
     uint64_t second[kWindow] = {};
     uint64_t floor = UINT64_MAX;
     uint64_t lowest = UINT64_MAX, highest = 0;  // the floor's range over the run
-    double gate = kGate;
+    double gate;                                // a probe this much above the floor fails
+    explicit Floor(double g = kGate) : gate(g) {}
     void note(uint64_t p) {
         const auto now = static_cast<uint64_t>(static_cast<double>(ticks()) * g_ns_per_tick * 1e-9);
         const int slot = static_cast<int>(now % kWindow);
@@ -238,12 +240,11 @@ struct Floor {
 };
 
 struct Gate {
-    Floor scalar, vector, calls;
+    Floor scalar, vector, calls{kCallGate};
     bool smoke = false;
     bool with_vector = false;  // --vector-gate
     bool with_calls = true;    // not --no-call-gate
     uint64_t probes = 0, passed = 0, timeouts = 0, moves = 0;
-    Gate() { calls.gate = kCallGate; }
     // One probe: its scalar part, its vector part with --vector-gate and its
     // calls unless --no-call-gate (a part left out is 0, which always passes).
     struct Probe {
