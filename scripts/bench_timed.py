@@ -179,9 +179,9 @@ def maps_section(all_runs, moved, alike):
             # 1.00 of plain-visitors' time in every such case, and above it
             # at random offsets in one at least.
             if held and all(a <= 1.0 for a, _ in held) and any(r > 1.0 for _, r in held):
-                why = (". The time vqhash loses at random offsets goes to the visitor's second step, which hands "
-                       "keys at different offsets to `strcmp` after steps of its own, where plain-visitors calls "
-                       "`strcmp` at once")
+                why = (". The time vqhash loses at random offsets goes to the `strcmp` its visitor calls for keys "
+                       "at different offsets after a first step of its own, where plain-visitors calls `strcmp` "
+                       "at once")
             out.append("With every key of a round at one offset in its 16-byte block instead, as keys that each "
                        "start a heap block of their own sit (`vqhash_timed --alike`), insert + remove takes "
                        + parts[0] + " of plain-visitors' time at n = 8, 32 and 256"
