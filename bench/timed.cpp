@@ -34,7 +34,8 @@
 // scripts/bench_timed.py turns their rounds into a figure per run.
 //
 // usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke]
-//                     [--only TEXT] [--alike] [--vector-gate] [--no-call-gate]
+//                     [--only TEXT] [--sizes all|small|large] [--alike]
+//                     [--vector-gate] [--no-call-gate]
 //                     [VARIANT.so ...]
 // maps: the workloads of vqhash_bench for the maps of bench::TimedMaps.
 // hash: hash_func, and VQ_get of a present key at n = 8, by key length,
@@ -44,6 +45,8 @@
 // --smoke runs every case once, ungated, as a check that all of it runs.
 // --only runs the maps' cases whose name, with * for the map, holds TEXT
 // ("overwrite/*/n:256/prefix:16", or just "n:256/").
+// --sizes small runs the maps' cases of every size but the largest, --sizes
+// large those of the largest alone (all: every size, the default).
 // --alike puts every key of a round at one offset in its 16-byte block, as
 // keys that each start a heap block of their own sit, where otherwise each
 // sits at its own (so the stored key and the one sought mostly differ).
@@ -484,6 +487,17 @@ __attribute__((noinline)) void at_depth(size_t depth, F &&f) {
 
 std::string g_only;  // --only: the cases whose name holds this, or all
 
+// --sizes: all of bench::kSizes, all but the largest, or the largest alone.
+// The largest size's repetitions take most of a process's time, so
+// scripts/bench runs it apart, in fewer processes than the other sizes.
+enum class Sizes { all, small, large };
+Sizes g_sizes = Sizes::all;
+
+bool size_chosen(size_t n) {
+    const size_t largest = *std::max_element(std::begin(bench::kSizes), std::end(bench::kSizes));
+    return g_sizes == Sizes::all || (n == largest) == (g_sizes == Sizes::large);
+}
+
 void maps_round(Gate &gate, int round, std::mt19937_64 &rng) {
     struct Case {
         Work w;
@@ -498,6 +512,7 @@ void maps_round(Gate &gate, int round, std::mt19937_64 &rng) {
     }
     std::shuffle(cases.begin(), cases.end(), rng);
     for (const Case &c : cases) {
+        if (!size_chosen(c.n)) continue;
         if (!g_only.empty() && bench::case_name(work_name(c.w), "*", c.n, c.shape).find(g_only) == std::string::npos)
             continue;
         g_spent.push_back(std::shared_ptr<char[]>(new char[16 + rng() % 65536]));
@@ -617,7 +632,7 @@ void find_cores(int cpu) {
 int usage() {
     std::fprintf(stderr,
                  "usage: vqhash_timed maps|hash [--rounds R] [--seed S] [--cpu C] [--smoke] [--only TEXT] "
-                 "[--alike] [--vector-gate] [--no-call-gate] [VARIANT.so ...]\n");
+                 "[--sizes all|small|large] [--alike] [--vector-gate] [--no-call-gate] [VARIANT.so ...]\n");
     return 2;
 }
 
@@ -644,7 +659,15 @@ int main(int argc, char **argv) {
             seed = std::strtoull(value(), nullptr, 10);
         else if (a == "--only")
             g_only = value();
-        else if (a == "--alike")
+        else if (a == "--sizes") {
+            const std::string v = value();
+            if (v == "small")
+                g_sizes = Sizes::small;
+            else if (v == "large")
+                g_sizes = Sizes::large;
+            else if (v != "all")
+                return usage();
+        } else if (a == "--alike")
             g_alike = true;
         else if (a == "--vector-gate")
             gate.with_vector = true;
