@@ -30,6 +30,13 @@ from collections import defaultdict
 
 SPREAD_LIMIT = 0.03
 TRIM = 1.3
+# A process whose fastest call probe, as a share of its fastest scalar
+# probe, is above SLOW_CALLS times the median share ran its calls slowly
+# from start to end, and the runner's gate, which follows the fastest
+# probes of the process itself, could not see it: its times are left out.
+# The share sits near one value for every other process, whatever the
+# host's speed, and far above it in that state.
+SLOW_CALLS = 1.25
 WORKS = [("lookup_hit", "lookup hit"), ("lookup_miss", "lookup miss"), ("add_remove", "insert + remove"),
          ("overwrite", "overwrite")]
 SHAPES = [("len", "random 16-byte keys"), ("prefix", "16-byte keys sharing their first bytes (`user:0…`)")]
@@ -49,20 +56,24 @@ GAINS = [("the SSE2 pass", "SSE2 against the portable hash", "sse2", "portable",
 
 def read_process(path):
     """A process's results, {case: [ns per operation by round]}, and the
-    fastest probe it saw (its lowest floor), in clock ticks."""
-    rounds, floor = defaultdict(list), None
+    fastest probe it saw (its lowest floor) and fastest call probe, in
+    clock ticks (None where it printed none)."""
+    rounds, floor, calls = defaultdict(list), None, None
     for line in open(path):
         f = line.split()
         if line.startswith("# floor"):
             floor = int(f[2])
+            m = re.search(r" call floor (\d+)", line)
+            calls = int(m.group(1)) if m and int(m.group(1)) else None
         elif len(f) == 4 and not line.startswith("#"):
             rounds[f[1]].append(float(f[2]))
-    return rounds, floor
+    return rounds, floor, calls
 
 
 def read_runs(folder):
-    """Each run's {case: (mean ns per operation, rounds)}, and
-    how much the host's speed moved between processes.
+    """Each run's {case: (mean ns per operation, rounds)}, how much the
+    host's speed moved between processes, and how many processes of how
+    many were left out for slow calls (SLOW_CALLS).
 
     The host's own speed moves from minute to minute, by a tenth here, and
     the probes follow it: a process's times are scaled by the fastest probe
@@ -70,6 +81,15 @@ def read_runs(folder):
     would be at the fastest state seen."""
     runs = [[read_process(p) for p in sorted(glob.glob(os.path.join(d, "*.txt")))]
             for d in sorted(glob.glob(os.path.join(folder, "run*")))]
+    total = sum(len(run) for run in runs)
+    shares = [calls / floor for run in runs for _, floor, calls in run if floor and calls]
+    if shares:
+        usual = statistics.median(shares)
+        runs = [[(v, floor) for v, floor, calls in run
+                 if not (floor and calls and calls / floor > SLOW_CALLS * usual)] for run in runs]
+    else:
+        runs = [[(v, floor) for v, floor, _ in run] for run in runs]
+    left_out = total - sum(len(run) for run in runs)
     floors = [floor for run in runs for _, floor in run if floor]
     best = min(floors, default=None)
     out = []
@@ -83,9 +103,10 @@ def read_runs(folder):
         for case, values in rounds.items():
             median = statistics.median(values)
             means[case] = (statistics.fmean(v for v in values if v <= TRIM * median), len(values))
-        out.append(means)
+        if means:  # a run whose every process was left out is no run
+            out.append(means)
     moved = max(floors) / best - 1 if floors else 0.0
-    return out, moved
+    return out, moved, (left_out, total)
 
 
 def spread(values):
@@ -119,7 +140,13 @@ def add_remove_ratio(runs, n, shape):
     return over_runs(runs, name("add_remove", "vqhash", n, shape), name("add_remove", "plain-visitors", n, shape))
 
 
-def maps_section(all_runs, moved, alike):
+def slow_sentence(slow):
+    left_out, total = slow
+    return (f" {left_out} of {total} processes ran their calls slowly throughout and are left out "
+            f"(`scripts/bench_timed.py`, SLOW_CALLS)." if left_out else "")
+
+
+def maps_section(all_runs, moved, alike, slow):
     out = []
     def least_rounds(big):
         return min((m[1] for means in all_runs for case, m in means.items() if (f"/n:{SIZES[-1]}/" in case) == big),
@@ -133,7 +160,7 @@ def maps_section(all_runs, moved, alike):
                f"pass the probes less often), leaving out rounds above {TRIM} times their "
                f"median (`bench/timed.cpp` gives the method, `scripts/bench_timed.py` why the mean). The "
                f"host's speed moved by up to {moved:.0%} between processes, as the probes saw it; each "
-               f"process's times are scaled to the fastest state seen.\n")
+               f"process's times are scaled to the fastest state seen.{slow_sentence(slow)}\n")
     for shape, label in SHAPES:
         out.append(f"#### {label}")
         out.append("| operation | n | vqhash, ns | ÷ " + " | ÷ ".join(p for _, p in PEERS) + " | ÷ inline floor |")
@@ -189,12 +216,13 @@ def maps_section(all_runs, moved, alike):
     return out
 
 
-def hash_section(all_runs):
+def hash_section(all_runs, slow):
     out = ["### Hash paths, in time",
            "Each path against the same library built without it, loaded side by side in one process: the "
            "gain is the time without the path divided by the time with it, less one, for `hash_func` over 64 "
            "keys at random offsets and for `VQ_get` of a present key at n = 8. In brackets, the spread of the "
-           f"gain's ratio over {len(all_runs)} runs; ✗ marks one above {SPREAD_LIMIT:.0%}.\n"]
+           f"gain's ratio over {len(all_runs)} runs; ✗ marks one above {SPREAD_LIMIT:.0%}."
+           f"{slow_sentence(slow)}\n"]
     lengths = sorted({int(m.group(1)) for means in all_runs for c in means
                       for m in [re.search(r"/len:(\d+)$", c)] if m})
     builds = sorted({c.split("/")[1] for means in all_runs for c in means})
@@ -266,15 +294,15 @@ def headline(all_runs):
 def main():
     results, outdir = sys.argv[1:]
     page = ["### Times"]
-    maps, moved = read_runs(os.path.join(results, "maps"))
-    alike, _ = read_runs(os.path.join(results, "alike"))
+    maps, moved, slow = read_runs(os.path.join(results, "maps"))
+    alike, _, _ = read_runs(os.path.join(results, "alike"))
     if maps:
-        page += maps_section(maps, moved, alike)
+        page += maps_section(maps, moved, alike, slow)
         with open(os.path.join(outdir, "timed_headline.md"), "w") as f:
             f.write(headline(maps))
-    hashes, _ = read_runs(os.path.join(results, "hash"))
+    hashes, _, hash_slow = read_runs(os.path.join(results, "hash"))
     if hashes:
-        page += hash_section(hashes)
+        page += hash_section(hashes, hash_slow)
     if not maps and not hashes:
         page.append("No timed run (`scripts/bench --timed`) has been made.\n")
     with open(os.path.join(outdir, "timed.md"), "w") as f:
