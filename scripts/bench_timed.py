@@ -117,6 +117,8 @@ def figure(values, fmt, with_spread=True):
     """A cell: the mean over the runs, and its spread, marked when above the limit."""
     if not values:
         return "—"
+    if len(values) < 2:  # one run has it: no spread, and it decides nothing
+        return fmt.format(values[0]) + (" (1 run)" if with_spread else "") + " ✗"
     s = spread(values)
     mark = " ✗" if s > SPREAD_LIMIT else ""
     return fmt.format(statistics.fmean(values)) + (f" ({s:.1%})" if with_spread else "") + mark

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """scripts/bench_timed.py leaves out a process whose calls ran slowly from
-start to end, and a run left with no process, and counts them on the page.
+start to end, and a run left with no process, and counts them on the page;
+and it marks a figure that only one run has.
 
 usage: bench_report_check.py SCRIPTS_DIR"""
 import os
@@ -44,5 +45,8 @@ for slow_run, runs_left, left_out in ((False, 3, (1, 6)), (True, 2, (2, 6))):
             failures.append(f"slow run {slow_run}: {len(runs)} runs, left out {slow}, ratios {ratios}")
         if bench_timed.slow_sentence(slow).split()[:3] != [str(left_out[0]), "of", str(left_out[1])]:
             failures.append(f"slow run {slow_run}: sentence {bench_timed.slow_sentence(slow)!r}")
+# A figure that only one run has cannot show that it held.
+if not bench_timed.figure([0.8], "{:.2f}").endswith("✗"):
+    failures.append(f"one run's figure unmarked: {bench_timed.figure([0.8], '{:.2f}')!r}")
 print("\n".join(failures) or "ok")
 sys.exit(1 if failures else 0)
