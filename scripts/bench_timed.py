@@ -64,7 +64,7 @@ def read_process(path):
         if line.startswith("# floor"):
             floor = int(f[2])
             m = re.search(r" call floor (\d+)", line)
-            calls = int(m.group(1)) if m and int(m.group(1)) else None
+            calls = (int(m.group(1)) or None) if m else None
         elif len(f) == 4 and not line.startswith("#"):
             rounds[f[1]].append(float(f[2]))
     return rounds, floor, calls
@@ -83,12 +83,9 @@ def read_runs(folder):
             for d in sorted(glob.glob(os.path.join(folder, "run*")))]
     total = sum(len(run) for run in runs)
     shares = [calls / floor for run in runs for _, floor, calls in run if floor and calls]
-    if shares:
-        usual = statistics.median(shares)
-        runs = [[(v, floor) for v, floor, calls in run
-                 if not (floor and calls and calls / floor > SLOW_CALLS * usual)] for run in runs]
-    else:
-        runs = [[(v, floor) for v, floor, _ in run] for run in runs]
+    usual = statistics.median(shares) if shares else None
+    runs = [[(v, floor) for v, floor, calls in run
+             if not (usual and floor and calls and calls / floor > SLOW_CALLS * usual)] for run in runs]
     left_out = total - sum(len(run) for run in runs)
     floors = [floor for run in runs for _, floor in run if floor]
     best = min(floors, default=None)
