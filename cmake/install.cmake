@@ -19,8 +19,12 @@ foreach(lib vqhash jxlist)
 endforeach()
 # vqhash::jxlist wraps the library for --as-needed (see CMakeLists.txt).
 install(TARGETS jxlist_needed EXPORT jxlistTargets COMPONENT jxlist-dev)
+# The same targets for the build tree, beside its vqhashConfig.cmake, so
+# that find_package(vqhash) with vqhash_DIR set to a build folder links
+# against the libraries built there.
 foreach(lib vqhash jxlist)
   install(EXPORT ${lib}Targets NAMESPACE vqhash:: DESTINATION ${VQ_CMAKE_DIR} COMPONENT ${lib}-dev)
+  export(EXPORT ${lib}Targets NAMESPACE vqhash:: FILE ${PROJECT_BINARY_DIR}/${lib}Targets.cmake)
 endforeach()
 
 list(TRANSFORM VQ_PUBLIC_HEADERS PREPEND ${VQ_INCLUDE_DIR}/vqhash/ OUTPUT_VARIABLE VQ_HEADER_FILES)
@@ -38,6 +42,7 @@ foreach(lib vqhash jxlist)
     set(VQ_PC_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
     set(VQ_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
     set(VQ_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(VQ_PC_IMPLICIT_DIRS \"${CMAKE_C_IMPLICIT_LINK_DIRECTORIES}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/pkgconfig.cmake\")"
     COMPONENT ${lib}-dev)
 endforeach()

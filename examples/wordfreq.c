@@ -4,7 +4,9 @@
  *
  *   wordfreq [FILE...]
  *
- * Reads the files named (or the bundled sample text when none is named),
+ * Reads the files named (or, when none is named, the sample text: as built
+ * with the command below, sample.txt in the current folder, so run it where
+ * sample.txt is or name a file),
  * counts each word, removes common stop-words, and prints the most frequent
  * words and how many keys each of the table's 32 buckets holds.
  *
@@ -142,6 +144,9 @@ int main(int argc, char **argv) {
         const char *path = argc > 1 ? argv[f + 1] : WORDFREQ_SAMPLE;
         char *text = read_all(path); /* kept while the table borrows its words */
         if (text == NULL) {
+            if (argc == 1) {
+                fprintf(stderr, "wordfreq: name the files to count, or run it where %s is\n", WORDFREQ_SAMPLE);
+            }
             return finish(1);
         }
         /* One counter per word at most; the table holds pointers into this. */

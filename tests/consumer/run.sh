@@ -108,12 +108,20 @@ case "$mode" in
     "$cc" -shared -o "$work/libwrapped.so" -Wl,--whole-archive "$libdir/libvqhash.a" "$libdir/libjxlist.a" \
       -Wl,--no-whole-archive
     echo "the archives linked into a shared library: ok"
-    cmake -S "$here/cmake" -B "$work/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_CONSUMER_STATIC=ON >/dev/null
-    cmake --build "$work/cmake-static" >/dev/null
-    readelf -d "$work/cmake-static/consumer" | grep -q 'NEEDED.*lib\(vqhash\|jxlist\)' &&
-      { echo "cmake: the static targets link the shared libraries" >&2; exit 1; }
-    "$work/cmake-static/consumer" >/dev/null
-    echo "cmake vqhash::vqhash_static vqhash::jxlist_static: ok" ;;
+    # The static targets in either order, under each linker: GNU ld and gold
+    # read an archive once, in the order named.
+    for ld in bfd gold lld; do
+      for order in "vqhash::vqhash_static;vqhash::jxlist_static" "vqhash::jxlist_static;vqhash::vqhash_static"; do
+        rm -rf "$work/cmake-static"
+        cmake -S "$here/cmake" -B "$work/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+          -DVQ_CONSUMER_LINK="$order" -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld" >/dev/null
+        cmake --build "$work/cmake-static" >/dev/null
+        readelf -d "$work/cmake-static/consumer" | grep -q 'NEEDED.*lib\(vqhash\|jxlist\)' &&
+          { echo "cmake: the static targets link the shared libraries" >&2; exit 1; }
+        "$work/cmake-static/consumer" >/dev/null
+        echo "cmake ${order/;/ }, ld.$ld: ok"
+      done
+    done ;;
   headers)
     # Every include form of the documentation, with nothing but the flags of
     # the .pc file or of the CMake target, reads this prefix's headers, even
@@ -213,6 +221,41 @@ case "$mode" in
         LD_LIBRARY_PATH="$work" "$work/cmake-$ld/consumer" >/dev/null
         echo "cmake vqhash::vqhash vqhash::jxlist, ld.$ld, $state: ok"
       done
+      # The build tools that sort, merge or move link items, each with the
+      # user's --as-needed: what they write must keep libjxlist, and the
+      # program must start.
+      #   needed WHAT FILE: FILE records libjxlist, and a program runs
+      needed() {
+        readelf -d "$2" | grep -q 'NEEDED.*libjxlist' || { echo "$1: libjxlist dropped" >&2; exit 1; }
+        echo "$1: libjxlist kept, and the program starts"
+      }
+      for order in "vqhash::vqhash vqhash::jxlist" "vqhash::jxlist vqhash::vqhash" pkg-config; do
+        rm -rf "$work/tool"
+        link=(-DVQ_CONSUMER_LINK="${order// /;}")
+        [ "$order" != pkg-config ] || link=(-DVQ_CONSUMER_PKGCONFIG=ON)
+        cmake -S "$here/cmake" -B "$work/tool" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "${link[@]}" \
+          -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,--as-needed" >/dev/null
+        cmake --build "$work/tool" >/dev/null
+        "$work/tool/consumer" >/dev/null
+        needed "cmake, $order, ld.$ld, --as-needed" "$work/tool/consumer"
+      done
+      if command -v meson >/dev/null; then
+        rm -rf "$work/tool"
+        CC="$cc" CC_LD="$ld" meson setup "$work/tool" "$here" -Dlookup=cmake -Dcmake_prefix_path="$prefix" >/dev/null
+        meson compile -C "$work/tool" >/dev/null
+        LD_LIBRARY_PATH="$libdir" "$work/tool/consumer" >/dev/null
+        needed "meson, the CMake package, ld.$ld" "$work/tool/consumer"
+      fi
+      if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
+        rm -rf "$work/tool"
+        cp -r "$here/libtool" "$work/tool"
+        # The linker looks for libwrap's own libraries by the loader's path.
+        (cd "$work/tool" && autoreconf -i >/dev/null 2>&1 && CC="$cc" ./configure LDFLAGS="-fuse-ld=$ld -Wl,--as-needed" \
+          >/dev/null && LD_LIBRARY_PATH="$libdir" make >"$work/tool.log" 2>&1) ||
+          { cat "$work/tool.log" >&2; echo "libtool, ld.$ld: the build fails" >&2; exit 1; }
+        LD_LIBRARY_PATH="$libdir" "$work/tool/app"
+        needed "libtool, PKG_CHECK_MODULES, ld.$ld" "$work/tool/.libs/libwrap.so"
+      fi
     done ;;
   examples)
     # Every installed example builds with the command at its top (those
@@ -269,16 +312,19 @@ case "$mode" in
     readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "rust: libjxlist dropped" >&2; exit 1; }
     "$exe" ;;
   go)
-    # cgo with '#cgo pkg-config: vqhash jxlist' as it stands: every flag of
-    # the .pc files must be one cgo allows.
+    # cgo with the #cgo lines of vqhash(7vqhash), as the page gives them and
+    # with no environment setting: every flag must be one cgo allows.
     command -v go >/dev/null || { echo "go not installed: skipped"; exit 77; }
     prefix_has VQ_table.h VQ_functions.h VQ_types.h
     rm -rf "$work/go"
     mkdir -p "$work/go"
-    cp "$here/go/main.go" "$work/go/"
-    # With the one setting vqhash(7vqhash) documents.
-    (cd "$work/go" && GO111MODULE=off GOPATH="$work/go/path" GOCACHE="$work/go/cache" CC="$cc" \
-      CGO_LDFLAGS_ALLOW='-Wl,--(push|pop)-state.*' go build -o consumer-go main.go)
+    page="$here/../../docs/man/man7/vqhash.7vqhash"
+    grep '^// #cgo ' "$page" >"$work/go/cgo-lines"
+    [ -s "$work/go/cgo-lines" ] || { echo "vqhash(7vqhash) gives no #cgo line" >&2; exit 1; }
+    sed -e "/^\/\/ @CGO_LINES@$/{r $work/go/cgo-lines" -e 'd}' "$here/go/main.go" >"$work/go/main.go"
+    (cd "$work/go" && env -u CGO_LDFLAGS_ALLOW GO111MODULE=off GOPATH="$work/go/path" GOCACHE="$work/go/cache" CC="$cc" \
+      go build -o consumer-go main.go)
+    readelf -d "$work/go/consumer-go" | grep -q 'NEEDED.*libjxlist' || { echo "go: libjxlist dropped" >&2; exit 1; }
     LD_LIBRARY_PATH="$libdir" "$work/go/consumer-go" ;;
   cmake)
     prefix_has vqhash.hpp VQ_table.h VQ_functions.h VQ_types.h
@@ -306,7 +352,13 @@ case "$mode" in
     echo "find_package(vqhash 1) and (vqhash 1.0) succeed, (vqhash 0.9) and (vqhash 2) fail: ok"
     # A component the package does not have is named in the failure.
     VQ_EXPECT_WORDS="has no component 'bogus'" no_components "vqhash;bogus"
-    echo "find_package(vqhash COMPONENTS bogus) fails naming bogus: ok" ;;
+    echo "find_package(vqhash COMPONENTS bogus) fails naming bogus: ok"
+    # Asked for as optional, it leaves the package found, and is named.
+    rm -rf "$work/components"
+    cmake -S "$here/components" -B "$work/components" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_COMPONENTS=vqhash \
+      -DVQ_OPTIONAL=bogus >"$work/components.log" 2>&1 && grep -q "no component 'bogus'" "$work/components.log" ||
+      { cat "$work/components.log" >&2; echo "find_package(vqhash OPTIONAL_COMPONENTS bogus) fails or is silent" >&2; exit 1; }
+    echo "find_package(vqhash OPTIONAL_COMPONENTS bogus) is found, naming bogus: ok" ;;
   man)
     # Every page lints clean and shows its function as the header declares it.
     for tool in mandoc man mandb apropos python3; do

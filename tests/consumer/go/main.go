@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 
-// A Go program that takes the installed library through cgo's pkg-config
-// line, as it stands. cgo forbids C code to keep a Go pointer after a call,
+// A Go program that takes the installed library through the #cgo lines of
+// vqhash(7vqhash), which run.sh puts in at @CGO_LINES@. cgo forbids C code to keep a Go pointer after a call,
 // and the table keeps its keys and values, so both are C memory here.
 package main
 
-// #cgo pkg-config: vqhash jxlist
+// @CGO_LINES@
 // #include <stdlib.h>
 // #include <vqhash/VQ_table.h>
 import "C"
