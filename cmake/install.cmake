@@ -98,9 +98,20 @@ install(CODE "
 # and man 7 vqhash find them all the same. The list operations' pages come
 # with either -dev component, like JX_functions.h.
 # In the source tree they stand as installed, in man3/ and man7/ under
-# docs/man, so that their .so links resolve there too (man -M docs/man).
-file(GLOB VQ_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/man3/*.3vqhash)
-set(VQ_JX_MAN3 ${PROJECT_SOURCE_DIR}/docs/man/man3/JX_iterate.3vqhash ${PROJECT_SOURCE_DIR}/docs/man/man3/JX_drop.3vqhash)
+# docs/man, so that their .so links resolve there too (man -M docs/man);
+# there their .Os line names no version, which each page gets on its way to
+# the build tree, so that no release has to edit the pages.
+file(GLOB VQ_MAN_SOURCES RELATIVE ${PROJECT_SOURCE_DIR}/docs/man ${PROJECT_SOURCE_DIR}/docs/man/man[37]/*.[37]vqhash)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man)
+foreach(page ${VQ_MAN_SOURCES})
+  file(READ ${PROJECT_SOURCE_DIR}/docs/man/${page} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page})
+  string(REGEX REPLACE "\n\\.Os vqhash\n" "\n.Os vqhash ${VQ_VERSION_STRING}\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/man/${page}.tmp "${text}")
+  configure_file(${PROJECT_BINARY_DIR}/man/${page}.tmp ${PROJECT_BINARY_DIR}/man/${page} COPYONLY)
+endforeach()
+file(GLOB VQ_MAN3 ${PROJECT_BINARY_DIR}/man/man3/*.3vqhash)
+set(VQ_JX_MAN3 ${PROJECT_BINARY_DIR}/man/man3/JX_iterate.3vqhash ${PROJECT_BINARY_DIR}/man/man3/JX_drop.3vqhash)
 install(FILES ${VQ_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT vqhash-dev)
 install(FILES ${VQ_JX_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT jxlist-dev)
-install(FILES docs/man/man7/vqhash.7vqhash DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)
+install(FILES ${PROJECT_BINARY_DIR}/man/man7/vqhash.7vqhash DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)

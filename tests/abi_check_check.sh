@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # scripts/abi-check on baselines it must refuse: the release baseline with
 # one field of a public record renamed, and with one exported function
-# taken out (so the built library has one function more than it).
+# taken out (so the built library has one function more than it); and a
+# library without debug information.
 #   abi_check_check.sh BUILD_DIR    (a build with debug information)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,6 +38,17 @@ text = re.sub(r"\s*<function-decl name='VQ_add'.*?</function-decl>", "", text, f
 open(path, "w").write(text)
 PY
 refused "one function fewer than the library" "$work/added"
+# A build without debug information is refused for that reason, not read
+# as the public types removed.
+mkdir "$work/stripped"
+for so in "$build"/lib*.so.*.*.*[0-9]; do objcopy --strip-debug "$so" "$work/stripped/$(basename "$so")"; done
+if "$root/scripts/abi-check" "$work/stripped" >"$work/out" 2>&1 || ! grep -q "no debug information" "$work/out"; then
+  echo "abi_check_check: FAIL: a library without debug information is not refused as such:" >&2
+  cat "$work/out" >&2
+  fails=$((fails + 1))
+else
+  echo "abi_check_check: ok: a library without debug information is refused, naming it"
+fi
 # And the release baseline itself, unchanged, is accepted.
 "$root/scripts/abi-check" "$build" --baseline "$root/abi" >/dev/null
 echo "abi_check_check: ok: the release baseline is accepted"

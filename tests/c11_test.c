@@ -93,8 +93,10 @@ int main(void) {
     VQ_hash_element e = {NULL, NULL, alpha, &one};
     CHECK(seek(&e, &d) == -1 && d.exists == 1 && d.value == &one);
 
-    CHECK(strcmp(VQ_VERSION_STRING,
-                 VQ_STR(VQ_VERSION_MAJOR) "." VQ_STR(VQ_VERSION_MINOR) "." VQ_STR(VQ_VERSION_PATCH)) == 0);
+    /* The numbers, then "-dev" exactly where the tree is no release. */
+    const char *numbers = VQ_STR(VQ_VERSION_MAJOR) "." VQ_STR(VQ_VERSION_MINOR) "." VQ_STR(VQ_VERSION_PATCH);
+    CHECK(strncmp(VQ_VERSION_STRING, numbers, strlen(numbers)) == 0);
+    CHECK(strcmp(VQ_VERSION_STRING + strlen(numbers), VQ_VERSION_IS_RELEASE ? "" : "-dev") == 0);
 
     free(t);
     if (failures == 0) {

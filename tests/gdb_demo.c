@@ -29,9 +29,13 @@ void vq_gdb_odd(VQ_hash_table bad_key, VQ_hash_table unreadable, VQ_hash_element
 }
 
 /* The third stop: chains that join, an element that cannot be read, a key
- * of exactly the printers' cap, and bytes that need escapes. */
-void vq_gdb_more(VQ_hash_table joined, VQ_hash_table broken, VQ_hash_table at_cap, VQ_hash_table escapes);
-void vq_gdb_more(VQ_hash_table joined, VQ_hash_table broken, VQ_hash_table at_cap, VQ_hash_table escapes) {
+ * of exactly the printers' cap, bytes that need escapes, and a chain of
+ * exactly the printers' element cap whose last link cannot be read. */
+void vq_gdb_more(VQ_hash_table joined, VQ_hash_table broken, VQ_hash_table at_cap, VQ_hash_table escapes,
+                 VQ_hash_table full_torn);
+void vq_gdb_more(VQ_hash_table joined, VQ_hash_table broken, VQ_hash_table at_cap, VQ_hash_table escapes,
+                 VQ_hash_table full_torn) {
+    (void)full_torn;
     (void)joined;
     (void)broken;
     (void)at_cap;
@@ -129,7 +133,18 @@ int main(void) {
     }
     VQ_set(cap_table, at_cap, NULL);
     VQ_set(escape_table, escaped, NULL);
-    vq_gdb_more(joined_table, broken_table, cap_table, escape_table);
+    /* 2048 elements in bucket 0 (the empty key), the last linked to an
+     * address that cannot be read. */
+    enum { ELEMENT_CAP = 2048 };
+    static char empty_key[] = "";
+    static VQ_hash_element full[ELEMENT_CAP];
+    for (size_t i = 0; i < ELEMENT_CAP; ++i) {
+        full[i].JX_next = i + 1 < ELEMENT_CAP ? (void *)&full[i + 1] : (void *)16;
+        full[i].key = empty_key;
+    }
+    static VQ_hash_element *full_torn_table[VQ_BUCKET_COUNT];
+    full_torn_table[0] = &full[0];
+    vq_gdb_more(joined_table, broken_table, cap_table, escape_table, full_torn_table);
     VQ_free_table(cap_table);
     VQ_free_table(escape_table);
     VQ_free_table(edge_table);

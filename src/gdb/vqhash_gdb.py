@@ -11,7 +11,7 @@ so gdb loads it with the library:
 
 Keys show as strings, bucket by bucket, each chain from its head, with the
 bucket number in front, quoted as C would write them: bytes outside
-printable ASCII as three-digit octal escapes, as gdb prints them, and a key
+printable ASCII as three-digit octal escapes, which C reads back as the same bytes, and a key
 longer than KEY_BYTES cut short with "...". `print/r t` shows the raw
 pointer. The printers only read memory, and read at most MAX_ELEMENTS
 elements. A chain that loops, that joins another bucket's chain, or that
@@ -70,15 +70,18 @@ def _elements(table):
             if at in passed:
                 yield b, (Loop(e) if passed[at] == b else Joined(e, passed[at]))
                 break
-            if len(passed) >= MAX_ELEMENTS:
-                yield None, None
-                return
+            # An element is read before the cap is tested, so that a damaged
+            # link right after the last element shown is reported as such,
+            # not as more keys.
             try:
                 following = e["JX_next"].cast(e.type)
                 int(following), int(e["key"]), int(e["value"])
             except gdb.MemoryError:
                 yield b, Unreadable(e)
                 break
+            if len(passed) >= MAX_ELEMENTS:
+                yield None, None
+                return
             passed[at] = b
             yield b, e
             e = following
@@ -90,8 +93,9 @@ KEY_BYTES = 1024
 def _quoted(raw):
     """raw as the inside of a C string literal: printable ASCII as it is,
     a quote and a backslash escaped, every other byte as a three-digit octal
-    escape, as gdb prints them (three digits end an octal escape, so the
-    next character, a digit too, is read as itself)."""
+    escape, which C reads back as the same byte (three digits end an octal
+    escape, so the next character, a digit too, is read as itself). gdb's
+    own strings write some of these bytes as \\n or \\t instead."""
     out = []
     for c in raw:
         ch = chr(c)
@@ -102,6 +106,15 @@ def _quoted(raw):
         else:
             out.append("\\%03o" % c)
     return "".join(out)
+
+
+def _key_readable(element):
+    """Whether the first byte of the element's key can be read."""
+    try:
+        gdb.selected_inferior().read_memory(int(element["key"]), 1)
+        return True
+    except gdb.MemoryError:
+        return False
 
 
 def _key(element):
@@ -153,6 +166,8 @@ class TablePrinter:
                     faults.append("the chain in bucket %d joins bucket %d's" % (b, e.bucket))
                 elif isinstance(e, Unreadable):
                     faults.append("the chain in bucket %d reaches memory that cannot be read" % b)
+                elif not _key_readable(e):
+                    faults.append("an element in bucket %d has a key that cannot be read" % b)
                 else:
                     n += 1
         except gdb.MemoryError:

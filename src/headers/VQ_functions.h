@@ -37,6 +37,14 @@
  * Threads: a table is used by one thread at a time; callers that share one
  * serialise their calls. Separate tables share nothing.
  *
+ * Reads around a key: the hash and the key comparison read whole aligned
+ * blocks (16 or 32 bytes, 8 in the portable build) that hold a key's bytes,
+ * so they may read bytes before a key's start and past its NUL within such
+ * a block. An aligned block never crosses a page, so these reads cannot
+ * fault, and the bytes outside the key never change an answer. valgrind's
+ * default settings are clean; with --partial-loads-ok=no it reports them
+ * as invalid reads. vqhash(7vqhash) says which sanitizers can be used.
+ *
  * Cost: a keyed operation hashes the key once (linear in its length) and
  * walks one bucket's chain, comparing keys; with n keys spread over the 32
  * buckets a chain holds about n/32 elements.

@@ -65,6 +65,16 @@
 #define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
 #endif
 #endif
+// MemorySanitizer would take the bytes outside the key for uninitialised
+// ones that decide a branch, and HWAddressSanitizer would fault on them;
+// neither can be exempted so. A build with either stops here, whichever
+// build system asked for it (a parent project's flags too).
+#if defined(__has_feature)
+#if __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
+#error \
+    "vqhash cannot be built with MemorySanitizer or HWAddressSanitizer: its key hash reads whole aligned blocks around each key (use address, undefined, leak or thread)"
+#endif
+#endif
 #ifdef VQ_NO_SANITIZE_READS
 #define VQ_KEY_READS VQ_NO_SANITIZE_READS
 #else

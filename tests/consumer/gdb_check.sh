@@ -18,6 +18,7 @@ out="$(timeout 60 gdb -nx -batch "$@" \
   -ex 'break vq_gdb_odd' -ex continue -ex 'print bad_key' -ex 'print unreadable' -ex 'print plain' \
   -ex 'print at_page_end' -ex 'print many' -ex 'set print elements unlimited' -ex 'print loop' \
   -ex 'break vq_gdb_more' -ex continue -ex 'print joined' -ex 'print broken' -ex 'print at_cap' -ex 'print escapes' \
+  -ex 'set print elements 4' -ex 'print full_torn' \
   -ex 'info auto-load python-scripts' "$prog" 2>&1)"
 echo "$out" | cut -c1-300
 fail() { echo "gdb_check: $1" >&2; exit 1; }
@@ -33,8 +34,12 @@ grep -Eq '= VQ_hash_table with 0 keys$' <<<"$out" || fail "an empty table is not
 # A key of 1099 bytes shows its first 1024 and "..."; bucket 31 is shown.
 grep -Eq "= VQ_hash_table with 2 keys = \{\[25\] \"k{1024}\"\.\.\. = 0x0, \[31\] \"\\\\377\" = 0x0\}" <<<"$out" ||
   fail "a long key is not cut with ..., or bucket 31 is not shown"
-grep -Fq '= VQ_hash_table with 1 key = {[5] <unreadable key at 0x8> = 0x0}' <<<"$out" ||
-  fail "a key that cannot be read is not reported as such"
+grep -Fq '= VQ_hash_table with 0 keys (partial: an element in bucket 5 has a key that cannot be read) = {[5] <unreadable key at 0x8> = 0x0}' <<<"$out" ||
+  fail "a key that cannot be read is not reported as such, the table as partial"
+# Exactly the element cap, then a link that cannot be read: the damage, not
+# more keys.
+grep -Fq '= VQ_hash_table with 2048 keys (partial: the chain in bucket 0 reaches memory that cannot be read) = {' <<<"$out" ||
+  fail "a chain of exactly the cap with a torn last link is not reported as partial"
 grep -Fq '= VQ_hash_table at 0x8 (unreadable)' <<<"$out" || fail "a table that cannot be read is not reported as such"
 grep -Eq '= \(VQ_hash_element \*\*\) 0x[0-9a-f]+$' <<<"$out" || fail "a plain VQ_hash_element ** is not shown as a pointer"
 grep -Fq '= VQ_hash_table with 1 key = {[23] "end" = 0x0}' <<<"$out" ||

@@ -376,6 +376,9 @@ case "$mode" in
       [ -e "$page" ] || { echo "not installed: $name" >&2; exit 1; }
       [ -L "$page" ] && continue
       zcat -f "$page" | grep -q '^\.so ' && continue
+      # The release is named in each page's footer, put in at build time.
+      zcat -f "$page" | grep -q "^\.Os vqhash $(pkg-config --modversion vqhash)" ||
+        { echo "$name: its .Os line names no version, or another than $(pkg-config --modversion vqhash)" >&2; exit 1; }
       # mandoc knows only the standard sections; the suffix is ours.
       if mandoc -T lint -W warning "$page" 2>&1 | grep -v 'unknown manual section: Dt .* [37]vqhash' | grep .; then
         exit 1
