@@ -2,32 +2,39 @@
 # SPDX-License-Identifier: MIT
 # scripts/release on trees where it must refuse and where it must accept:
 # a scratch repository holds this tree's copies of every file the release
-# reads (CMakeLists.txt, debian/changelog, NEWS.md, the manual pages) and
-# the script itself, and bumps the version in some of them at a time.
+# reads (CMakeLists.txt, debian/changelog, NEWS.md) and the script itself,
+# and takes it from between releases to a release and on, bumping the
+# version in some of them at a time. Then, where this clone has the 1.0.1
+# release commit, 1.0.1's tarball is made again from what NEWS.md records.
 #   release_check.sh SOURCE_DIR
 set -euo pipefail
 src="$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-mkdir -p debian docs scripts
+mkdir -p debian scripts
 cp "$src/CMakeLists.txt" "$src/NEWS.md" .
 cp "$src/debian/changelog" debian/
-cp -r "$src/docs/man" docs/
 cp "$src/scripts/release" scripts/
 export GIT_AUTHOR_NAME=check GIT_AUTHOR_EMAIL=check@invalid GIT_COMMITTER_NAME=check GIT_COMMITTER_EMAIL=check@invalid
 git init -q .
 commit() { git add -A && git commit -qm "$1"; }
-commit "as the tree has it"
+# The scratch tree starts between releases, whatever this tree is.
+sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "dev")/' CMakeLists.txt
+grep -q '^## Unreleased$' NEWS.md || sed -i '0,/^## [0-9]/s//## Unreleased\n\n&/' NEWS.md
+commit "between releases"
 version="$(sed -n 's/^project(vqhash VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 fails=0
-# expect ok|refused WHAT REV [PATTERN]: how release answers REV, and with
-# PATTERN, a word its refusal must say.
+# expect ok|refused WHAT ARGUMENTS... [-- PATTERN]: how release answers,
+# and with PATTERN, a word its answer (or refusal) must say.
 expect() {
-  local want="$1" what="$2" rev="$3" pattern="${4:-}" out rc=0
-  out="$(scripts/release "$rev" 2>&1)" || rc=$?
-  if [ "$want" = ok ] && [ "$rc" -ne 0 ]; then
-    echo "FAIL: $what: refused: $out"
+  local want="$1" what="$2" args=() pattern="" out rc=0
+  shift 2
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && pattern="$2"
+  out="$(scripts/release "${args[@]}" 2>&1)" || rc=$?
+  if [ "$want" = ok ] && { [ "$rc" -ne 0 ] || ! grep -q -- "$pattern" <<<"$out"; }; then
+    echo "FAIL: $what: refused, or without '$pattern': $out"
     fails=$((fails + 1))
   elif [ "$want" = refused ] && { [ "$rc" -eq 0 ] || ! grep -q -- "$pattern" <<<"$out"; }; then
     echo "FAIL: $what: not refused for '$pattern' (exit $rc): $out"
@@ -36,33 +43,52 @@ expect() {
     echo "ok: $what"
   fi
 }
-expect ok "the tree's own versions agree" HEAD
+expect refused "a tree between releases" HEAD -- "is no release"
+expect refused "its version, asked for before it is released" "$version" -- "no entry for $version"
+expect ok "its snapshot, named as one" --snapshot -- "vqhash-$version-dev\.[0-9]\{8\}\.g[0-9a-f]\{12\} "
+# The release: the three edits of docs/releasing.md.
+sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "")/' CMakeLists.txt
+commit "half a release"
+expect refused "NEWS.md still Unreleased" HEAD -- "is no release"
+sed -i "s/^## Unreleased$/## $version (2027-01-01)/" NEWS.md
+commit "release $version"
+release_commit="$(git rev-parse HEAD)"
+expect ok "a release" HEAD -- "vqhash-$version from"
 (cd build/release && sha256sum -c --quiet "vqhash-$version.tar.gz.sha256")
+sha="$(cut -d' ' -f1 "build/release/vqhash-$version.tar.gz.sha256")"
+expect ok "its version, before a later commit records it" "$version" -- "$sha"
+expect ok "--snapshot of a release: the release tarball" --snapshot -- "vqhash-$version from.*$sha"
 git tag "v$version"
 expect ok "the tag v$version" "v$version"
 git tag v9.9.9
-expect refused "a tag of another version" v9.9.9 "does not match"
-
-# bump FILE...: the version 9.8.7 in each of the three version files named.
-bump() {
-  for f in "$@"; do
-    case "$f" in
-      cmake) sed -i "s/^project(vqhash VERSION [0-9.]*/project(vqhash VERSION 9.8.7/" CMakeLists.txt ;;
-      changelog) sed -i "1s/([^)]*)/(9.8.7-1)/" debian/changelog ;;
-      news) sed -i "0,/^## [0-9]/s/^## [0-9][0-9.]*/## 9.8.7/" NEWS.md ;;
-    esac
-  done
-}
-bump cmake changelog
-commit "bump two of three"
-expect refused "NEWS.md behind the other two" HEAD "NEWS.md '$version'"
-bump news
-commit "bump the third"
-expect refused "the pages behind the three" HEAD "manual pages"
-sed -i 's/^\.Os vqhash .*/.Os vqhash 9.8.7/' docs/man/man*/*
-commit "bump the pages"
-expect ok "every place at 9.8.7" HEAD
+expect refused "a tag of another version" v9.9.9 -- "but v9.9.9 is $version"
+# After it: the release recorded, the tree between releases again.
+sed -i "s/^## $version (2027-01-01)$/## Unreleased\n\n&\n\nRelease commit $release_commit; vqhash-$version.tar.gz\nSHA-256 $sha./" NEWS.md
+sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "dev")/' CMakeLists.txt
+echo "after the release" >>CMakeLists.txt
+commit "after $version"
+expect ok "$version again, from the recorded commit" "$version" -- "$sha (as NEWS.md records)"
+sed -i "s/SHA-256 $sha/SHA-256 $(tr 0-9a-f 1-9a-f0 <<<"$sha")/" NEWS.md
+expect refused "a tarball other than the one recorded" "$version" -- "not the"
+git checkout -q NEWS.md
+# Versions that disagree, on a release.
+git checkout -q "$release_commit"
+sed -i "0,/^## [0-9]/s/^## [0-9][0-9.]*/## 9.8.7/" NEWS.md
+commit "NEWS.md ahead"
+expect refused "NEWS.md ahead of the other two" HEAD -- "NEWS.md '9.8.7'"
+git checkout -q "$release_commit"
 sed -i "1s/([^)]*)/(9.8.8-1)/" debian/changelog
 commit "changelog ahead"
-expect refused "debian/changelog ahead" HEAD "debian/changelog '9.8.8'"
+expect refused "debian/changelog ahead" HEAD -- "debian/changelog '9.8.8'"
+# 1.0.1 again, byte for byte, where this clone has its commit.
+if git -C "$src" cat-file -e df0cdd09ada844d6eab50c20531a5d1709263cc4 2>/dev/null; then
+  if out="$("$src/scripts/release" 1.0.1 2>&1)" && grep -q "as NEWS.md records" <<<"$out"; then
+    echo "ok: 1.0.1 made again: $(head -n 1 <<<"$out")"
+  else
+    echo "FAIL: 1.0.1 not made again as recorded: $out"
+    fails=$((fails + 1))
+  fi
+else
+  echo "this clone lacks 1.0.1's commit (shallow?): 1.0.1 not made again"
+fi
 [ "$fails" -eq 0 ]
