@@ -96,7 +96,8 @@ int main(void) {
     /* The numbers, then "-dev" exactly where the tree is no release. */
     const char *numbers = VQ_STR(VQ_VERSION_MAJOR) "." VQ_STR(VQ_VERSION_MINOR) "." VQ_STR(VQ_VERSION_PATCH);
     CHECK(strncmp(VQ_VERSION_STRING, numbers, strlen(numbers)) == 0);
-    CHECK(strcmp(VQ_VERSION_STRING + strlen(numbers), VQ_VERSION_IS_RELEASE ? "" : "-dev") == 0);
+    const char *version = VQ_VERSION_STRING;
+    CHECK(strcmp(version + strlen(numbers), VQ_VERSION_IS_RELEASE ? "" : "-dev") == 0);
 
     free(t);
     if (failures == 0) {
