@@ -50,6 +50,7 @@ expect ok "its snapshot, named as one" --snapshot -- "vqhash-$version-dev\.[0-9]
 sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "")/' CMakeLists.txt
 commit "half a release"
 expect refused "NEWS.md still Unreleased" HEAD -- "is no release"
+sed -i "1s/([^)]*)/($version-1)/" debian/changelog
 sed -i "s/^## Unreleased$/## $version (2027-01-01)/" NEWS.md
 commit "release $version"
 release_commit="$(git rev-parse HEAD)"

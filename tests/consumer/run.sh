@@ -111,6 +111,10 @@ case "$mode" in
     # The static targets in either order, under each linker: GNU ld and gold
     # read an archive once, in the order named.
     for ld in bfd gold lld; do
+      if ! echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$ld" -o "$work/probe-$ld" 2>/dev/null; then
+        echo "linker $ld not installed: the static targets not linked with it"
+        continue
+      fi
       for order in "vqhash::vqhash_static;vqhash::jxlist_static" "vqhash::jxlist_static;vqhash::vqhash_static"; do
         rm -rf "$work/cmake-static"
         cmake -S "$here/cmake" -B "$work/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
