@@ -16,6 +16,10 @@ pc_any=vqhash
 [ -e "$pcdir/vqhash.pc" ] || pc_any=jxlist
 libdir="$(pkg-config --variable=libdir "$pc_any")"
 cc="${CC:-cc}"
+# keeps_jxlist WHAT FILE: FILE records libjxlist as needed, or this fails.
+keeps_jxlist() { readelf -d "$2" | grep -q 'NEEDED.*libjxlist' || { echo "$1: libjxlist dropped" >&2; exit 1; }; }
+# have_linker LD: the compiler links a program with -fuse-ld=LD.
+have_linker() { echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$1" -o "$work/probe-$1" 2>/dev/null; }
 # components NAME... / no_components NAME...: find_package(vqhash
 # COMPONENTS NAME...) succeeds, or fails, against this prefix.
 components() {
@@ -111,7 +115,7 @@ case "$mode" in
     # The static targets in either order, under each linker: GNU ld and gold
     # read an archive once, in the order named.
     for ld in bfd gold lld; do
-      if ! echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$ld" -o "$work/probe-$ld" 2>/dev/null; then
+      if ! have_linker "$ld"; then
         echo "linker $ld not installed: the static targets not linked with it"
         continue
       fi
@@ -201,7 +205,7 @@ case "$mode" in
       fi
     }
     for ld in bfd gold lld; do
-      if ! echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$ld" -o "$work/probe-$ld" 2>/dev/null; then
+      if ! have_linker "$ld"; then
         echo "linker $ld not installed: skipped"; exit 77
       fi
       for state in --as-needed --no-as-needed; do
@@ -210,7 +214,7 @@ case "$mode" in
           # shellcheck disable=SC2046
           cc_in_prefix -std=c11 -Wall -Wextra -Werror "$here/consumer.c" -o "$exe" $(pkg-config --cflags vqhash) \
             -fuse-ld="$ld" -Wl,"$state" $(pkg-config --libs $order) "${after[@]}" -Wl,-rpath,"$libdir"
-          readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "$ld, $order: libjxlist dropped" >&2; exit 1; }
+          keeps_jxlist "$ld, $order" "$exe"
           expect_after "pkg-config $order, ld.$ld, $state" "$exe" "$state"
           LD_LIBRARY_PATH="$work" "$exe" >/dev/null || { echo "$ld, $order: does not run" >&2; exit 1; }
           echo "pkg-config $order, ld.$ld, $state, libraries after ours as the user left them: ok"
@@ -219,36 +223,32 @@ case "$mode" in
         cmake -S "$here/cmake" -B "$work/cmake-$ld" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
           -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,$state" -DCMAKE_CXX_STANDARD_LIBRARIES="${after[*]}" >/dev/null
         cmake --build "$work/cmake-$ld" >/dev/null
-        readelf -d "$work/cmake-$ld/consumer" | grep -q 'NEEDED.*libjxlist' ||
-          { echo "cmake, $ld: libjxlist dropped" >&2; exit 1; }
+        keeps_jxlist "cmake, $ld" "$work/cmake-$ld/consumer"
         expect_after "cmake, ld.$ld, $state" "$work/cmake-$ld/consumer" "$state"
         LD_LIBRARY_PATH="$work" "$work/cmake-$ld/consumer" >/dev/null
         echo "cmake vqhash::vqhash vqhash::jxlist, ld.$ld, $state: ok"
       done
       # The build tools that sort, merge or move link items, each with the
-      # user's --as-needed: what they write must keep libjxlist, and the
-      # program must start.
-      #   needed WHAT FILE: FILE records libjxlist, and a program runs
-      needed() {
-        readelf -d "$2" | grep -q 'NEEDED.*libjxlist' || { echo "$1: libjxlist dropped" >&2; exit 1; }
-        echo "$1: libjxlist kept, and the program starts"
-      }
-      for order in "vqhash::vqhash vqhash::jxlist" "vqhash::jxlist vqhash::vqhash" pkg-config; do
+      # user's --as-needed (the CMake targets in the order above ran just
+      # now): what they write must keep libjxlist, and the program start.
+      for order in "vqhash::jxlist vqhash::vqhash" pkg-config; do
         rm -rf "$work/tool"
         link=(-DVQ_CONSUMER_LINK="${order// /;}")
         [ "$order" != pkg-config ] || link=(-DVQ_CONSUMER_PKGCONFIG=ON)
         cmake -S "$here/cmake" -B "$work/tool" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "${link[@]}" \
           -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,--as-needed" >/dev/null
         cmake --build "$work/tool" >/dev/null
+        keeps_jxlist "cmake, $order, ld.$ld" "$work/tool/consumer"
         "$work/tool/consumer" >/dev/null
-        needed "cmake, $order, ld.$ld, --as-needed" "$work/tool/consumer"
+        echo "cmake, $order, ld.$ld, --as-needed: ok"
       done
       if command -v meson >/dev/null; then
         rm -rf "$work/tool"
         CC="$cc" CC_LD="$ld" meson setup "$work/tool" "$here" -Dlookup=cmake -Dcmake_prefix_path="$prefix" >/dev/null
         meson compile -C "$work/tool" >/dev/null
+        keeps_jxlist "meson, the CMake package, ld.$ld" "$work/tool/consumer"
         LD_LIBRARY_PATH="$libdir" "$work/tool/consumer" >/dev/null
-        needed "meson, the CMake package, ld.$ld" "$work/tool/consumer"
+        echo "meson, the CMake package, ld.$ld, --as-needed: ok"
       fi
       if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
         rm -rf "$work/tool"
@@ -257,8 +257,9 @@ case "$mode" in
         (cd "$work/tool" && autoreconf -i >/dev/null 2>&1 && CC="$cc" ./configure LDFLAGS="-fuse-ld=$ld -Wl,--as-needed" \
           >/dev/null && LD_LIBRARY_PATH="$libdir" make >"$work/tool.log" 2>&1) ||
           { cat "$work/tool.log" >&2; echo "libtool, ld.$ld: the build fails" >&2; exit 1; }
+        keeps_jxlist "libtool, PKG_CHECK_MODULES, ld.$ld" "$work/tool/.libs/libwrap.so"
         LD_LIBRARY_PATH="$libdir" "$work/tool/app"
-        needed "libtool, PKG_CHECK_MODULES, ld.$ld" "$work/tool/.libs/libwrap.so"
+        echo "libtool, PKG_CHECK_MODULES, ld.$ld, --as-needed: ok"
       fi
     done ;;
   examples)
@@ -301,7 +302,7 @@ case "$mode" in
     prefix_has VQ_functions.h VQ_types.h VQ_version.h
     CC="$cc" meson setup "$work/meson" "$here" >/dev/null
     meson compile -C "$work/meson" >/dev/null
-    readelf -d "$work/meson/consumer" | grep -q 'NEEDED.*libjxlist' || { echo "meson: libjxlist dropped" >&2; exit 1; }
+    keeps_jxlist meson "$work/meson/consumer"
     LD_LIBRARY_PATH="$libdir" "$work/meson/consumer" ;;
   rust)
     # The build.rs of vqhash(7vqhash), with rustc's own linker settings (it
@@ -313,7 +314,7 @@ case "$mode" in
     (cd "$work/rust" && CARGO_TARGET_DIR="$work/rust/target" cargo build --offline --quiet) ||
       { echo "cargo build failed" >&2; exit 1; }
     exe="$work/rust/target/debug/vqhash-consumer"
-    readelf -d "$exe" | grep -q 'NEEDED.*libjxlist' || { echo "rust: libjxlist dropped" >&2; exit 1; }
+    keeps_jxlist rust "$exe"
     "$exe" ;;
   go)
     # cgo with the #cgo lines of vqhash(7vqhash), as the page gives them and
@@ -328,7 +329,7 @@ case "$mode" in
     sed -e "/^\/\/ @CGO_LINES@$/{r $work/go/cgo-lines" -e 'd}' "$here/go/main.go" >"$work/go/main.go"
     (cd "$work/go" && env -u CGO_LDFLAGS_ALLOW GO111MODULE=off GOPATH="$work/go/path" GOCACHE="$work/go/cache" CC="$cc" \
       go build -o consumer-go main.go)
-    readelf -d "$work/go/consumer-go" | grep -q 'NEEDED.*libjxlist' || { echo "go: libjxlist dropped" >&2; exit 1; }
+    keeps_jxlist go "$work/go/consumer-go"
     LD_LIBRARY_PATH="$libdir" "$work/go/consumer-go" ;;
   cmake)
     prefix_has vqhash.hpp VQ_table.h VQ_functions.h VQ_types.h

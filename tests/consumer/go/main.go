@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 
 // A Go program that takes the installed library through the #cgo lines of
-// vqhash(7vqhash), which run.sh puts in at @CGO_LINES@. cgo forbids C code to keep a Go pointer after a call,
-// and the table keeps its keys and values, so both are C memory here.
+// vqhash(7vqhash), which run.sh puts in at @CGO_LINES@. cgo forbids C code
+// to keep a Go pointer after a call, and the table keeps its keys and
+// values, so both are C memory here.
 package main
 
 // @CGO_LINES@
