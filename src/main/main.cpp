@@ -226,8 +226,8 @@ inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) 
 // loads. Past the first few blocks, a long key goes on with AVX2 in 32-byte
 // blocks where the processor has it (wide_pass); the rest, without AVX2 or
 // past that pass, is measured with the C library's strlen and summed over
-// exactly its bytes, 64 bytes at a time, or 128 with AVX2; the last few
-// bytes come from the aligned block that holds them and the NUL.
+// exactly its bytes, 64 bytes at a time, or 128 with AVX2, and the last
+// few one at a time.
 
 // Lanes [from, 16) set; from is 0 to 16.
 inline __m128i lanes_from(unsigned from) {
@@ -245,9 +245,9 @@ inline unsigned lane_total(__m128i acc) {
 }
 
 // The byte sum of exactly p[0, len), where p is 16-aligned and p[len] is
-// the key's NUL. The last bytes, fewer than 16, are taken from the aligned
-// block that holds them and the NUL, with the lanes from the NUL on masked
-// out: one block rather than up to fifteen single bytes.
+// the key's NUL. The last bytes, fewer than 16, are added one at a time:
+// taking them from one masked block instead gained no time that held over
+// code layouts and key sets.
 VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
     __m128i acc = _mm_setzero_si128();
     size_t i = 0;
@@ -262,18 +262,9 @@ VQ_KEY_READS inline unsigned exact_sum(const unsigned char *p, size_t len) {
     for (; i + 16 <= len; i += 16) {
         acc = _mm_add_epi8(acc, _mm_load_si128(reinterpret_cast<const __m128i *>(p + i)));
     }
-#ifdef VQ_HASH_BYTE_TAIL
-    // What the masked block below is timed against (bench/CMakeLists.txt).
     unsigned tail = 0;
     for (; i < len; ++i) tail += p[i];
     return lane_total(acc) + tail;
-#else
-    if (i < len) {
-        const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i *>(p + i));
-        acc = _mm_add_epi8(acc, _mm_and_si128(last, lanes_until(static_cast<unsigned>(len - i))));
-    }
-    return lane_total(acc);
-#endif
 }
 
 // Lanes [0, until) of a 32-byte block set; until is 0 to 32.
