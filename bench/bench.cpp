@@ -1,14 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Benchmarks of libvqhash against the string maps a C or C++ programmer
-// would use instead, on the same keys in the same binary.
+// vqhash_bench: the times of the performance page and the README, with
+// Google Benchmark, for libvqhash and the maps a C or C++ programmer would
+// use instead, on the same keys in the same binary.
 //
-// Names: WORKLOAD/MAP/n:N/len:L. Each reports items_per_second, one item
-// being one operation on one key; scripts/bench turns that into ns/op.
+//   vqhash_bench [--seed=N] [Google Benchmark flags]
+//
+// --seed picks the key texts (workloads.hpp); scripts/bench runs many
+// processes, each with a seed of its own, in each of the runner's code
+// layouts, and reports the spread over all of them. Names:
+//   WORKLOAD/MAP/n:N/len:16 or .../prefix:16   one operation on one key
+//   memory/MAP/n:N/len:16                     heap per stored key
+//   hash_func/len:L, get/len:L                one call on an L-byte key at a
+//                                             random offset (the hash paths)
+//   scale_lookup/MAP/n:N, scale_fill/MAP/n:N  the README's scale table
+// Each reports items_per_second, one item being one operation on one key.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <vqhash/VQ_functions.h>
 #include "maps.hpp"
@@ -20,13 +34,18 @@ using bench::KeySet;
 using bench::KeyShape;
 
 template <class Map>
+std::unique_ptr<Map> filled(const KeySet &ks) {
+    auto m = std::make_unique<Map>();
+    bench::fill(*m, ks);
+    return m;
+}
+
+template <class Map>
 void lookup(benchmark::State &st, size_t n, KeyShape shape, bool present) {
     const KeySet &ks = bench::keys(n, shape);
-    auto owned = bench::make<Map>(n);
-    Map &m = *owned;
-    bench::fill(m, ks);
+    auto m = filled<Map>(ks);
     for (auto _ : st) {
-        bench::lookup_pass(m, ks, present, [](void *v) { benchmark::DoNotOptimize(v); });
+        bench::lookup_pass(*m, ks, present, [](void *v) { benchmark::DoNotOptimize(v); });
     }
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
 }
@@ -34,20 +53,17 @@ void lookup(benchmark::State &st, size_t n, KeyShape shape, bool present) {
 template <class Map>
 void add_remove(benchmark::State &st, size_t n, KeyShape shape) {
     const KeySet &ks = bench::keys(n, shape);
-    auto owned = bench::make<Map>(n);
-    Map &m = *owned;
-    for (auto _ : st) bench::add_remove_pass(m, ks);
+    auto m = std::make_unique<Map>();
+    for (auto _ : st) bench::add_remove_pass(*m, ks);
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * 2 * n));
 }
 
 template <class Map>
 void overwrite(benchmark::State &st, size_t n, KeyShape shape) {
     const KeySet &ks = bench::keys(n, shape);
-    auto owned = bench::make<Map>(n);
-    Map &m = *owned;
-    bench::fill(m, ks);
+    auto m = filled<Map>(ks);
     size_t round = 0;
-    for (auto _ : st) bench::overwrite_pass(m, ks, round++);
+    for (auto _ : st) bench::overwrite_pass(*m, ks, round++);
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
 }
 
@@ -68,14 +84,23 @@ void memory(benchmark::State &st, size_t n, KeyShape shape) {
             return mi.uordblks + mi.hblkhd;
         };
         size_t before = in_use();
-        {
-            auto m = bench::make<Map>(n);
-            bench::fill(*m, ks);
-            per_key = static_cast<double>(in_use() - before) / static_cast<double>(n);
-            m.reset();
-        }
+        auto m = filled<Map>(ks);
+        per_key = static_cast<double>(in_use() - before) / static_cast<double>(n);
     }
     st.counters["bytes_per_key"] = per_key;
+}
+
+// Filling an empty map with n new keys, the map's release left out.
+template <class Map>
+void fill_empty(benchmark::State &st, size_t n) {
+    const KeySet &ks = bench::keys(n, {bench::Kind::random, 16});
+    for (auto _ : st) {
+        auto m = filled<Map>(ks);
+        st.PauseTiming();
+        m.reset();
+        st.ResumeTiming();
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
 }
 
 template <class Map>
@@ -85,49 +110,95 @@ void register_map() {
             auto name = [&](const char *work) { return bench::case_name(work, Map::name, n, shape); };
             benchmark::RegisterBenchmark(name("lookup_hit").c_str(), lookup<Map>, n, shape, true);
             benchmark::RegisterBenchmark(name("lookup_miss").c_str(), lookup<Map>, n, shape, false);
-            if (Map::can_remove) {
-                benchmark::RegisterBenchmark(name("add_remove").c_str(), add_remove<Map>, n, shape);
-            }
+            benchmark::RegisterBenchmark(name("add_remove").c_str(), add_remove<Map>, n, shape);
             benchmark::RegisterBenchmark(name("overwrite").c_str(), overwrite<Map>, n, shape);
-            if (shape.kind == bench::Kind::random && shape.len == 16) {
+            if (shape.kind == bench::Kind::random) {
                 benchmark::RegisterBenchmark(name("memory").c_str(), memory<Map>, n, shape)->Iterations(1);
             }
         }
     }
 }
 
-// One pass over the bytes is the floor for any string hash: hash_func side by
-// side with strlen on the same keys.
-constexpr size_t kHashKeys = 64;
-
-void hash(benchmark::State &st, size_t len, bool use_strlen) {
-    const KeySet &ks = bench::keys(kHashKeys, {bench::Kind::random, len});
-    for (auto _ : st) {
-        for (char *k : ks.stored_p) {
-            if (use_strlen) {
-                benchmark::DoNotOptimize(strlen(k));
-            } else {
-                benchmark::DoNotOptimize(hash_func(k));
-            }
-        }
-    }
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kHashKeys * len));
-}
-
-}  // namespace
-
 template <class... Maps>
 void register_maps(bench::map_list<Maps...>) {
     (register_map<Maps>(), ...);
 }
 
+template <class Map>
+void register_scale() {
+    for (size_t n : bench::kScaleSizes) {
+        const std::string at = std::string("/") + Map::name + "/n:" + std::to_string(n);
+        benchmark::RegisterBenchmark(("scale_lookup" + at).c_str(), lookup<Map>, n, KeyShape{bench::Kind::random, 16},
+                                     true);
+        benchmark::RegisterBenchmark(("scale_fill" + at).c_str(), fill_empty<Map>, n);
+    }
+}
+
+// The hash paths through the exported calls: hash_func, and VQ_get of a
+// present key in a table of 8, on 64 keys of one length whose first bytes
+// sit at random offsets. scripts/bench runs these against each build of the
+// library it compares (the shipped one, AVX2 turned off, the portable
+// hash), loaded in place of the shipped one.
+constexpr size_t kHashKeys = 64;
+constexpr size_t kHashLengths[] = {8, 16, 32, 64, 128, 256, 1024};
+
+// The key set's texts copied to offsets 0 to 15 past 16-byte boundaries,
+// drawn from the seed, one after another in one buffer.
+struct Placed {
+    std::vector<char> arena;
+    std::vector<char *> keys;
+    Placed(const std::vector<char *> &texts, size_t len) : arena(texts.size() * (len + 32) + 16) {
+        std::mt19937_64 rng(bench::g_seed + len);
+        char *at = arena.data() + (16 - reinterpret_cast<uintptr_t>(arena.data()) % 16);
+        for (char *text : texts) {
+            char *key = at + rng() % 16;
+            std::memcpy(key, text, len + 1);
+            keys.push_back(key);
+            at += len + 32 - (len + 32) % 16;
+        }
+    }
+};
+
+void hash_calls(benchmark::State &st, size_t len) {
+    Placed p(bench::keys(kHashKeys, {bench::Kind::random, len}).stored_p, len);
+    for (auto _ : st) {
+        for (char *k : p.keys) benchmark::DoNotOptimize(hash_func(k));
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
+}
+
+void get_calls(benchmark::State &st, size_t len) {
+    const KeySet &ks = bench::keys(kHashKeys, {bench::Kind::random, len});
+    Placed probes(ks.probes_p, len);
+    VQ_hash_table t = VQ_new_table();
+    for (size_t i = 0; i < 8; ++i) VQ_set(t, ks.stored_p[i], ks.stored_p[i]);
+    for (auto _ : st) {
+        for (size_t i = 0; i < kHashKeys; ++i) benchmark::DoNotOptimize(VQ_get(t, probes.keys[i % 8]));
+    }
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
+    VQ_free_table(t);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
+    // --seed=N is ours; the rest goes to Google Benchmark.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seed=", 7) == 0) {
+            bench::g_seed = std::strtoull(argv[i] + 7, nullptr, 10);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
     bench::make_all_keys();
     register_maps(bench::AllMaps{});
-    for (size_t len : {16, 1024}) {
-        benchmark::RegisterBenchmark(("hash/hash_func/len:" + std::to_string(len)).c_str(), hash, len, false);
-        benchmark::RegisterBenchmark(("hash/strlen/len:" + std::to_string(len)).c_str(), hash, len, true);
+    register_scale<bench::Vqhash>();
+    register_scale<bench::StdUnordered>();
+    for (size_t len : kHashLengths) {
+        benchmark::RegisterBenchmark(("hash_func/len:" + std::to_string(len)).c_str(), hash_calls, len);
+        benchmark::RegisterBenchmark(("get/len:" + std::to_string(len)).c_str(), get_calls, len);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,7 @@
 // and n, each run between callgrind client requests, so that
 //   valgrind --tool=callgrind --collect-atstart=no vqhash_instructions
 // counts the instructions of each case on its own (scripts/bench
-// --instructions does this). Counts do not move with the machine's load,
+// does this). Counts do not move with the machine's load,
 // as times do. Run without valgrind, the requests do nothing and the
 // program is a quick check that every case runs.
 //
@@ -15,10 +15,10 @@
 // Beyond the workloads:
 //  - hash/len:L/align:A: one hash_func call on an L-byte key whose first
 //    byte sits at A mod 16;
-//  - get_empty/len:16: VQ_get of a key whose bucket is empty;
 //  - reject/MAP/KIND: what one more element in a chain costs a lookup that
 //    rejects it: misses in a chain of 128 keys of one bucket, less misses in
-//    a chain of 64, per element.
+//    a chain of 64, per element;
+//  - scale_lookup/MAP/n:N: lookups at 10^3 and 10^4 keys, for the README.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -90,8 +90,8 @@ void measure(const char *name, F &&pass) {
 auto sink = [](void *v) { g_sink = g_sink + reinterpret_cast<uintptr_t>(v); };
 
 template <class Map>
-std::unique_ptr<Map> filled(size_t n, const bench::KeySet &ks) {
-    auto m = bench::make<Map>(n);
+std::unique_ptr<Map> filled(const bench::KeySet &ks) {
+    auto m = std::make_unique<Map>();
     bench::fill(*m, ks);
     return m;
 }
@@ -105,24 +105,22 @@ void workloads() {
             // lookups and overwrites, empty for add_remove.
             const bench::CaseName hit = bench::case_name_text("lookup_hit", Map::name, n, shape);
             in_child(hit.text, [&] {
-                auto m = filled<Map>(n, ks);
+                auto m = filled<Map>(ks);
                 measure(hit.text, [&] { return bench::lookup_pass(*m, ks, true, sink); });
             });
             const bench::CaseName miss = bench::case_name_text("lookup_miss", Map::name, n, shape);
             in_child(miss.text, [&] {
-                auto m = filled<Map>(n, ks);
+                auto m = filled<Map>(ks);
                 measure(miss.text, [&] { return bench::lookup_pass(*m, ks, false, sink); });
             });
             const bench::CaseName add_remove = bench::case_name_text("add_remove", Map::name, n, shape);
-            if (Map::can_remove) {
-                in_child(add_remove.text, [&] {
-                    auto m = bench::make<Map>(n);
-                    measure(add_remove.text, [&] { return bench::add_remove_pass(*m, ks); });
-                });
-            }
+            in_child(add_remove.text, [&] {
+                auto m = std::make_unique<Map>();
+                measure(add_remove.text, [&] { return bench::add_remove_pass(*m, ks); });
+            });
             const bench::CaseName overwrite = bench::case_name_text("overwrite", Map::name, n, shape);
             in_child(overwrite.text, [&] {
-                auto m = filled<Map>(n, ks);
+                auto m = filled<Map>(ks);
                 size_t round = 0;
                 measure(overwrite.text, [&] { return bench::overwrite_pass(*m, ks, round++); });
             });
@@ -160,7 +158,7 @@ void reject() {
             std::string("reject/") + Map::name + "/" + (kind == bench::Kind::random ? "random" : "prefix");
         for (size_t chain : {64, 128}) {
             const OneBucket &b = one_bucket(kind, chain);
-            auto m = bench::make<Map>(chain);
+            auto m = std::make_unique<Map>();
             for (auto &k : b.stored) m->add(const_cast<char *>(k.data()), const_cast<char *>(k.data()));
             measure((base + "/chain:" + std::to_string(chain)).c_str(), [&] {
                 for (auto &k : b.absent) sink(m->get(const_cast<char *>(k.data())));
@@ -172,7 +170,7 @@ void reject() {
 
 void hashes() {
     std::vector<char> buf(2048 + 128);
-    for (size_t len : {0, 16, 48, 63, 64, 65, 80, 256, 1024}) {
+    for (size_t len : {0, 16, 64, 65, 256, 1024}) {
         for (size_t align = 0; align < 16; ++align) {
             char *key = buf.data() + (64 - reinterpret_cast<uintptr_t>(buf.data()) % 64) + align;
             memset(key, 'q', len);
@@ -185,14 +183,20 @@ void hashes() {
     }
 }
 
-void get_empty() {
-    VQ_hash_table t = VQ_new_table();
-    const bench::KeySet &ks = bench::keys(64, {bench::Kind::random, 16});
-    measure("get_empty/len:16", [&] {
-        for (char *k : ks.probes_p) sink(VQ_get(t, k));
-        return ks.probes_p.size();
-    });
-    VQ_free_table(t);
+// The README's scale table: lookups of present keys at 10^3 and 10^4 keys
+// (10^5 would take callgrind many minutes), the keys made in the case's own
+// process.
+template <class Map>
+void scale() {
+    for (size_t n : {size_t{1000}, size_t{10000}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "scale_lookup/%s/n:%zu", Map::name, n);
+        in_child(name, [&] {
+            const bench::KeySet &ks = bench::keys(n, {bench::Kind::random, 16});
+            auto m = filled<Map>(ks);
+            measure(name, [&] { return bench::lookup_pass(*m, ks, true, sink); });
+        });
+    }
 }
 
 template <class... Maps>
@@ -208,8 +212,8 @@ int main(int argc, char **argv) {
     all(bench::AllMaps{});
     reject<bench::Vqhash>();
     reject<bench::Plain>();
-    reject<bench::Inline>();
     hashes();
-    get_empty();
+    scale<bench::Vqhash>();
+    scale<bench::StdUnordered>();
     return 0;
 }

@@ -4,24 +4,16 @@
 // that outlives the entry. A map that needs a length pays for the strlen.
 #pragma once
 
-#include <search.h>
 #include <string.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <absl/container/flat_hash_map.h>
-#if __has_include(<boost/unordered/unordered_flat_map.hpp>)
-#include <boost/unordered/unordered_flat_map.hpp>
-#define VQ_BENCH_BOOST_FLAT 1
-#else
-#include <boost/unordered_map.hpp>  // Boost before 1.81 has no flat map
-#endif
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 
 extern "C" {
@@ -38,7 +30,6 @@ namespace bench {
 // libvqhash with libjxlist.
 struct Vqhash {
     static constexpr const char *name = "vqhash";
-    static constexpr bool can_remove = true;
     VQ_hash_table t = VQ_new_table();
     ~Vqhash() { VQ_free_table(t); }
     void add(char *k, void *v) { VQ_add(t, k, static_cast<char *>(v)); }
@@ -51,7 +42,6 @@ struct Vqhash {
 // that costs beside the C table's borrowed keys.
 struct VqhashOwner {
     static constexpr const char *name = "vqhash::unique_table";
-    static constexpr bool can_remove = true;
     vqhash::unique_table<void> t;
     void add(char *k, void *v) { t.add(k, v); }
     void set(char *k, void *v) { t.set(k, v); }
@@ -68,7 +58,6 @@ struct VqhashOwner {
 #define VQ_BENCH_CALL __attribute__((noinline))
 struct Plain {
     static constexpr const char *name = "plain-visitors";
-    static constexpr bool can_remove = true;
     VQ_hash_table t = VQ_new_table();
     ~Plain() { VQ_free_table(t); }
     // A visitor as plainly written: strcmp on every element handed to it.
@@ -147,7 +136,6 @@ struct Plain {
 // can cost.
 struct Inline {
     static constexpr const char *name = "inline-floor";
-    static constexpr bool can_remove = true;
     struct Node {
         Node *next, *prev;
         char *key;
@@ -264,7 +252,6 @@ struct Inline {
 
 template <class Map>
 struct ViewMap {
-    static constexpr bool can_remove = true;
     Map m;
     void add(char *k, void *v) { m.try_emplace(std::string_view(k, strlen(k)), v); }
     void set(char *k, void *v) { m.insert_or_assign(std::string_view(k, strlen(k)), v); }
@@ -278,22 +265,12 @@ struct ViewMap {
 struct StdUnordered : ViewMap<std::unordered_map<std::string_view, void *>> {
     static constexpr const char *name = "std::unordered_map";
 };
-#ifdef VQ_BENCH_BOOST_FLAT
-struct Boost : ViewMap<boost::unordered_flat_map<std::string_view, void *>> {
-    static constexpr const char *name = "boost::unordered_flat_map";
-};
-#else
-struct Boost : ViewMap<boost::unordered_map<std::string_view, void *>> {
-    static constexpr const char *name = "boost::unordered_map";
-};
-#endif
 struct AbslFlat : ViewMap<absl::flat_hash_map<std::string_view, void *>> {
     static constexpr const char *name = "absl::flat_hash_map";
 };
 
 struct GLib {
     static constexpr const char *name = "GHashTable";
-    static constexpr bool can_remove = true;
     GHashTable *t = g_hash_table_new(g_str_hash, g_str_equal);
     ~GLib() { g_hash_table_destroy(t); }
     void add(char *k, void *v) {
@@ -304,34 +281,8 @@ struct GLib {
     void del(char *k) { g_hash_table_remove(t, k); }
 };
 
-// glibc's hsearch_r: sized once at creation, and it cannot remove a key, so
-// it sits out the store-and-remove workload.
-struct Hsearch {
-    static constexpr const char *name = "hsearch_r";
-    static constexpr bool can_remove = false;
-    hsearch_data h{};
-    // Sized once for the keys it will hold, at half load.
-    explicit Hsearch(size_t keys) { hcreate_r(keys * 2, &h); }
-    ~Hsearch() { hdestroy_r(&h); }
-    ENTRY *enter(char *k, void *v, ACTION a) {
-        ENTRY in{k, v}, *out = nullptr;
-        hsearch_r(in, a, &out, &h);
-        return out;
-    }
-    void add(char *k, void *v) { enter(k, v, ENTER); }
-    void set(char *k, void *v) {
-        if (ENTRY *e = enter(k, v, ENTER)) e->data = v;
-    }
-    void *get(char *k) {
-        ENTRY *e = enter(k, nullptr, FIND);
-        return e != nullptr ? e->data : nullptr;
-    }
-    void del(char *) {}
-};
-
 struct Uthash {
     static constexpr const char *name = "uthash";
-    static constexpr bool can_remove = true;
     struct Item {
         char *key;
         void *value;
@@ -380,20 +331,6 @@ struct Uthash {
 // both benchmark programs run.
 template <class... Maps>
 struct map_list {};
-using AllMaps = map_list<Vqhash, VqhashOwner, Plain, Inline, StdUnordered, Boost, AbslFlat, GLib, Hsearch, Uthash>;
-// The maps that vqhash_timed runs side by side: vqhash, the two yardsticks
-// of its design, and the standard map.
-using TimedMaps = map_list<Vqhash, Plain, Inline, StdUnordered>;
-
-// A new map for a benchmark that stores n keys. Maps that are sized once at
-// creation take n; the others are made empty.
-template <class Map>
-std::unique_ptr<Map> make(size_t n) {
-    if constexpr (std::is_constructible_v<Map, size_t>) {
-        return std::make_unique<Map>(n);
-    } else {
-        return std::make_unique<Map>();
-    }
-}
+using AllMaps = map_list<Vqhash, VqhashOwner, Plain, Inline, StdUnordered, AbslFlat, GLib, Uthash>;
 
 }  // namespace bench

@@ -2,6 +2,10 @@
 // What both benchmark programs run: the key sets, the sizes, and one pass of
 // each workload. vqhash_bench times the passes with Google Benchmark;
 // vqhash_instructions counts their instructions under callgrind.
+//
+// The key texts come from g_seed: the same seed, the same texts. Counts use
+// seed 0; each timed process takes a seed of its own, so that a time holds
+// over key sets and not for one set of texts.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +35,13 @@ struct KeyShape {
     Kind kind;
     size_t len;
 };
-constexpr KeyShape kKeyShapes[] = {{Kind::random, 16}, {Kind::random, 256}, {Kind::prefix, 16}};
+constexpr KeyShape kKeyShapes[] = {{Kind::random, 16}, {Kind::prefix, 16}};
 constexpr size_t kSizes[] = {8, 32, 256, 4096};
+// The sizes at which the README shows what the fixed buckets cost (random
+// 16-byte keys, vqhash and std::unordered_map).
+constexpr size_t kScaleSizes[] = {1000, 10000, 100000};
+
+inline uint64_t g_seed = 0;
 
 // A case's name, in a buffer of its own: making it allocates nothing.
 struct CaseName {
@@ -68,7 +77,7 @@ inline const KeySet &keys(size_t n, KeyShape shape) {
     KeySet &ks = it->second;
     if (!fresh) return ks;
     const size_t len = shape.len;
-    std::mt19937_64 rng(n * 1000003 + len * 7 + static_cast<size_t>(shape.kind));
+    std::mt19937_64 rng(n * 1000003 + len * 7 + static_cast<size_t>(shape.kind) + g_seed * 0x9e3779b97f4a7c15ULL);
     const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::set<std::string> seen;
     auto fresh_text = [&] {

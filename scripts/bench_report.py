@@ -1,66 +1,63 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Turn the benchmark results into the performance page's tables.
+"""Turn scripts/bench's results into the performance page and the README's
+blocks.
 
-usage: bench_report.py [RESULTS.json ...] [--instructions DIR]
-                       [--main-compiler NAME] [--compiler NAME DIR]
-                       [--scale TIMES DIR] OUTDIR
+usage: bench_report.py RESULTS [ROOT MACHINE COMPILERS]
 
-RESULTS.json are Google Benchmark outputs of vqhash_bench (times, heap per
-key); with --instructions, DIR holds a callgrind run of vqhash_instructions
-(ops.txt and its dumps out.*), and each --compiler DIR another one, of
-vqhash's cases with the library built by another compiler. Writes to OUTDIR:
-  report.md   the page's tables, short: one table per operation in
-              instructions (the maps of PAGE_MAPS, and prefixed keys for
-              vqhash and the plain visitors), the cost of one more chain
-              element, the hash by key length, the heap per key, and the
-              compilers side by side (the page's times are
-              bench_timed.py's);
-  details.md  every case of every map and key shape, times and counts, and
-              the cases whose repetitions scatter;
-  headline.md the README's table;
-  scale.md    with --scale (vqhash_scale's output, and a callgrind run of
-              it), the README's figures for 10^3 ... 10^6 keys;
-  WORKLOAD-lenL.dat, for gnuplot (first line: n and the maps' names).
-The maps, their order and the sizes are read from the results, as the
-benchmarks registered them.
+RESULTS is scripts/bench's folder (it names what each part holds). Writes
+there report.md, times.md (the page's tables), headline.md,
+times_headline.md, scale.md (the README's blocks) and WORKLOAD.dat (the
+chart's data); given ROOT, also docs/performance.md from
+bench/performance.md.in and the README's blocks.
+
+A time is the median over the processes; a ratio is taken within each
+process, then its median given. The spread is (largest - least) / median
+over the processes; over LIMIT, a figure holds nothing and is marked.
 """
+import datetime
 import glob
-import os
 import json
+import os
+import random
 import re
+import statistics
 import sys
 from collections import defaultdict
 
-SHAPES = {"len": "{}-byte keys", "prefix": "{}-byte keys that share their first bytes (user:0…)"}
-CASE = re.compile(r"(\w+)/(.+?)/n:(\d+)/(len|prefix):(\d+)(?:/|$)")
-# What one rejected element may cost (JX_iterate and the visitor), in
-# instructions.
-REJECT_TARGET = 18
-WORKLOADS = [("lookup_hit", "lookup of present keys (second buffer)"),
-             ("lookup_miss", "lookup of absent keys"),
-             ("add_remove", "store new keys with add, then remove them (per operation)"),
-             ("overwrite", "overwrite present keys with set")]
-CV_LIMIT = 0.10
-# The page's operation tables: these maps, 16-byte keys; the prefixed keys
-# for vqhash and the plain visitors, the design's two visitors.
-PAGE_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
+LIMIT = 0.03
+CASE = re.compile(r"(\w+)/(.+?)/n:(\d+)(?:/(len|prefix):(\d+))?(?:/iterations:\d+)?$")
+WORKLOADS = [("lookup_hit", "lookup hit", "lookup of present keys through second buffers"),
+             ("lookup_miss", "lookup miss", "lookup of absent keys"),
+             ("add_remove", "insert + remove", "store new keys with add, then remove them (per operation)"),
+             ("overwrite", "overwrite", "overwrite present keys with set")]
+COUNT_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
 PREFIX_MAPS = ["vqhash", "plain-visitors"]
 HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
-# The key lengths of the page's hash table: the one pass's edges, and long keys.
-HASH_LENGTHS = [0, 16, 64, 65, 256, 1024]
+# The time table's peers: vqhash's time divided by each of theirs.
+TIME_PEERS = [("plain-visitors", "plain"), ("std::unordered_map", "std"), ("uthash", "uthash"),
+              ("GHashTable", "GHashTable"), ("inline-floor", "floor")]
+TIME_SIZES = [8, 32, 256]
+SHAPES = [("len", "random"), ("prefix", "prefixed")]
+# The hash paths: (what, the build with it, the build without it).
+PATHS = [("SSE2 against the portable hash", "sse2", "portable"),
+         ("AVX2 (the wide pass, and glibc's AVX2 functions) against neither", "shipped", "sse2")]
+HEADLINE = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096), ("lookup_miss", 8),
+            ("add_remove", 8), ("overwrite", 8)]
+COMPILER_CASES = [("lookup_hit", 8), ("lookup_miss", 8), ("add_remove", 8), ("overwrite", 8)]
 
 
-def instructions(folder):
-    """{case name: instructions per operation} from a callgrind run."""
-    ops = dict(fields for fields in (line.split() for line in open(os.path.join(folder, "ops.txt")))
-               if len(fields) == 2)
+def counts(folder):
+    """{case: instructions per operation} from a callgrind run."""
+    if not os.path.isdir(folder):
+        return {}
+    ops = dict(f for f in (line.split() for line in open(os.path.join(folder, "ops.txt"))) if len(f) == 2)
     out = {}
     for dump in glob.glob(os.path.join(folder, "out.*")):
         name = total = None
         for line in open(dump):
             if line.startswith("desc: Trigger: Client Request: "):
-                name = line[len("desc: Trigger: Client Request: "):].strip()
+                name = line.split(": ", 3)[3].strip()
             elif line.startswith("totals: "):
                 total = int(line.split()[1])
         if name in ops and total is not None:
@@ -68,381 +65,312 @@ def instructions(folder):
     return out
 
 
-def ratio_cells(table, mp, NS):
-    return [f"{table[('vqhash', n)] / table[(mp, n)]:.2f}"
-            for n in NS if (mp, n) in table and ("vqhash", n) in table]
+def processes(pattern):
+    """{process: {case: ns per item}} of the Google Benchmark outputs."""
+    out = {}
+    for path in sorted(glob.glob(pattern)):
+        out[os.path.basename(path)[:-5]] = {b["name"]: 1e9 / b["items_per_second"]
+                                           for b in json.load(open(path))["benchmarks"] if "items_per_second" in b}
+    return out
 
 
-# The README's headline: a few cases, in instructions, for these maps.
-HEADLINE_MAPS = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
-HEADLINE_CASES = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096), ("lookup_miss", 8),
-                  ("add_remove", 8), ("overwrite", 8)]
-# vqhash's own cases, compared across compilers.
-COMPILER_CASES = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_miss", 8), ("lookup_miss", 32),
-                  ("add_remove", 8), ("overwrite", 8)]
+def summary(values):
+    """(median, spread) of a list of figures, or None."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    mid = statistics.median(values)
+    return mid, (max(values) - min(values)) / mid
+
+
+def fig(s, fmt="{:.2f}"):
+    """A figure with its spread, marked where the spread is over LIMIT."""
+    if s is None:
+        return "—"
+    return f"{fmt.format(s[0])} ({s[1]:.1%})" + (" ✗" if s[1] > LIMIT else "")
+
+
+def name(work, mp, n, shape="len"):
+    return f"{work}/{mp}/n:{n}/{shape}:16"
+
+
+def ratio(runs, a, b):
+    """The per-process ratio a / b over runs: (median, spread)."""
+    return summary([r[a] / r[b] for r in runs.values() if a in r and b in r])
 
 
 def reject_cost(counted, mp, kind):
-    """Instructions that one more rejected element costs a lookup, or None."""
-    c = {}
-    for name, per_op in counted.items():
-        m = re.match(r"reject/(.+)/(\w+)/chain:(\d+)$", name)
-        if m and m.group(1) == mp and m.group(2) == kind:
-            c[int(m.group(3))] = per_op
+    c = {int(m.group(1)): v for k, v in counted.items()
+         if (m := re.fullmatch(rf"reject/{re.escape(mp)}/{kind}/chain:(\d+)", k))}
     return (c[128] - c[64]) / 64 if 64 in c and 128 in c else None
 
 
-def cell(value, fmt):
-    """A table cell: the figure, or a dash where there is none."""
-    return "—" if value is None else fmt.format(value)
+def cell(v, fmt="{:.0f}"):
+    return "—" if v is None else fmt.format(v)
 
 
-def case_count(counted, work, mp, n, shape="len", ln=16):
-    return counted.get(f"{work}/{mp}/n:{n}/{shape}:{ln}")
+def count_tables(counted, by_compiler, memory):
+    out = []
+    sizes = sorted({int(m.group(3)) for k in counted if (m := CASE.match(k)) and m.group(4)})
+    cols = [(mp, "len") for mp in COUNT_MAPS] + [(mp, "prefix") for mp in PREFIX_MAPS]
+    out += ["### Instructions per operation",
+            "| operation | n | " + " | ".join(mp if sh == "len" else f"{mp}, prefixed" for mp, sh in cols) + " |",
+            "|---|---:|" + "---:|" * len(cols)]
+    for work, label, _ in WORKLOADS:
+        out += [f"| {label} | {n} | " + " | ".join(cell(counted.get(name(work, mp, n, sh))) for mp, sh in cols) + " |"
+                for n in sizes]
+    rej = {(mp, k): cell(reject_cost(counted, mp, k), "{:.1f}") for mp in ("vqhash", "plain-visitors")
+           for k in ("random", "prefix")}
+    out += ["", f"One more element in a chain (misses in a chain of 128 keys of one bucket, less misses in a chain "
+            f"of 64, per element) costs a lookup {rej[('vqhash', 'random')]} instructions with random keys and "
+            f"{rej[('vqhash', 'prefix')]} with prefixed ones; {rej[('plain-visitors', 'random')]} and "
+            f"{rej[('plain-visitors', 'prefix')]} with plain visitors."]
+    hashed = defaultdict(list)
+    for k, v in counted.items():
+        if (m := re.fullmatch(r"hash/len:(\d+)/align:\d+", k)):
+            hashed[int(m.group(1))].append(v)
+    lens = sorted(hashed)
+    out += ["", "`hash_func` per call by key length, the caller's loop included, over the 16 offsets of the "
+            "key's first byte:\n", "| key length | " + " | ".join(str(ln) for ln in lens) + " |",
+            "|---|" + "---:|" * len(lens),
+            "| fewest | " + " | ".join(f"{min(hashed[ln]):.0f}" for ln in lens) + " |",
+            "| most | " + " | ".join(f"{max(hashed[ln]):.0f}" for ln in lens) + " |"]
+    if memory:
+        out += ["", "### Heap per stored key",
+                "Bytes, allocator statistics, a process per case; 16-byte keys, borrowed by all but "
+                "`vqhash::unique_table`.\n", "| map | " + " | ".join(f"n={n}" for n in sizes) + " |",
+                "|---|" + "---:|" * len(sizes)]
+        out += [f"| {mp} | " + " | ".join(cell(memory.get((mp, n)), "{:.1f}") for n in sizes) + " |"
+                for mp in HEAP_MAPS if any((mp, n) in memory for n in sizes)]
+    if len(by_compiler) > 1:
+        out += ["", "### vqhash by compiler (instructions, -O3)",
+                "| case | " + " | ".join(by_compiler) + " |", "|---|" + "---:|" * len(by_compiler)]
+        for work, n in COMPILER_CASES:
+            out.append(f"| {work.replace('_', ' ')}, n={n} | " +
+                       " | ".join(cell(c.get(name(work, 'vqhash', n)), "{:.1f}") for c in by_compiler.values()) + " |")
+        for kind in ("random", "prefix"):
+            out.append(f"| one rejected element, {kind} keys | " +
+                       " | ".join(cell(reject_cost(c, "vqhash", kind), "{:.1f}") for c in by_compiler.values()) + " |")
+    return out + [""]
+
+
+def time_tables(runs, lazy, hash_runs):
+    nprocs = len(runs)
+    out = ["### Times", f"vqhash's ns per operation, and its time divided by each peer's in the same process: "
+           f"medians of {nprocs} processes, spreads in brackets.\n"]
+    out += ["| operation | keys | n | vqhash, ns | " + " | ".join(f"÷ {p}" for _, p in TIME_PEERS) + " |",
+            "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS)]
+    for work, label, _ in WORKLOADS:
+        for shape, kind in SHAPES:
+            for n in TIME_SIZES:
+                v = name(work, "vqhash", n, shape)
+                out.append(f"| {label} | {kind} | {n} | {fig(summary([r.get(v) for r in runs.values()]), '{:.1f}')} | "
+                           + " | ".join(fig(ratio(runs, v, name(work, p, n, shape))) for p, _ in TIME_PEERS) + " |")
+    out.append("")
+    # n = 8 over the key sets: each seed's median over the layouts.
+    seeds = sorted({p.split("-")[1] for p in runs})
+    per_set = []
+    for work, label, _ in WORKLOADS:
+        cells = []
+        for s in seeds:
+            part = {p: r for p, r in runs.items() if p.endswith(f"-{s}")}
+            r = ratio(part, name(work, "vqhash", 8), name(work, "std::unordered_map", 8))
+            cells.append(cell(r and r[0], "{:.2f}"))
+        per_set.append(f"{label} {' / '.join(cells)}")
+    out.append(f"At n = 8, random keys, vqhash ÷ `std::unordered_map` key set by key set (each the median of its "
+               f"layouts): {'; '.join(per_set)}.")
+    if lazy:
+        # The planted state: the same runner bound lazily.
+        worst, moved = 0.0, []
+        for shape, _ in SHAPES:
+            for work, label, _ in WORKLOADS:
+                for n in TIME_SIZES:
+                    for p, _ in TIME_PEERS:
+                        a, b = name(work, "vqhash", n, shape), name(work, p, n, shape)
+                        pub, planted = ratio(runs, a, b), ratio(lazy, a, b)
+                        if pub and planted:
+                            off = abs(planted[0] - pub[0]) / pub[0]
+                            worst = max(worst, off)
+                            if off > max(pub[1], LIMIT):
+                                moved.append(f"{label}, {shape}, n = {n}, ÷ {p}")
+        out += ["", f"The same runner bound lazily ({len(lazy)} processes, layout 0): its ratios differ from those "
+                f"above by at most {worst:.1%}; " + (f"{len(moved)} of them by more than their spread and 3%, among "
+                                                     f"them {'; '.join(moved[:3])}." if moved
+                                                     else "none by more than its spread.")]
+    if hash_runs:
+        out += ["", "### Hash paths, in time",
+                "The gain of each path: the time of the library built (or run) without it divided by the time "
+                "with it, less one, in the same layout with the same keys, for `hash_func` over 64 keys at "
+                "random offsets and `VQ_get` of a present key at n = 8, each probe at a random offset; in "
+                "brackets its spread. AVX2 is turned off by glibc's tunable `glibc.cpu.hwcaps=-AVX2`, as on "
+                "a processor without it: glibc's `strlen` and `strcmp` then lose theirs too.\n"]
+        lengths = sorted({int(k.split(":")[1]) for r in hash_runs["shipped"].values() for k in r if k.startswith("get/")})
+        out += ["| path | call | " + " | ".join(str(ln) for ln in lengths) + " |",
+                "|---|---|" + "---:|" * len(lengths)]
+        verdicts = []
+        for what, with_, without in PATHS:
+            cleared = []
+            for call in ("hash_func", "get"):
+                cells = []
+                for ln in lengths:
+                    k = f"{call}/len:{ln}"
+                    gains = [hash_runs[without][p][k] / r[k] - 1 for p, r in hash_runs[with_].items()
+                             if k in r and p in hash_runs[without] and k in hash_runs[without][p]]
+                    s = summary([1 + g for g in gains])
+                    cells.append("—" if s is None else f"{s[0] - 1:+.0%} ({s[1]:.1%})" + (" ✗" if s[1] > LIMIT else ""))
+                    if s and s[1] <= LIMIT and s[0] - 1 > s[1]:
+                        cleared.append(f"{'VQ_get' if call == 'get' else call} at {ln}")
+                label = "`VQ_get`" if call == "get" else "`hash_func`"
+                out.append(f"| {what} | {label} | " + " | ".join(cells) + " |")
+            verdicts.append(f"{what}: " + (", ".join(cleared) if cleared else "nowhere"))
+        for call in ("hash_func", "get"):
+            out.append(f"| ns per call as shipped | `{'VQ_get' if call == 'get' else call}` | " +
+                       " | ".join(fig(summary([r.get(f"{call}/len:{ln}") for r in hash_runs["shipped"].values()]),
+                                      "{:.1f}") for ln in lengths) + " |")
+        out += ["", "A path stays where its gain, at a length it serves, is above its spread and the spread holds. "
+                "Gains that do so: " + "; ".join(verdicts) + ".",
+                ]
+    return out + [""]
+
+
+def readme_times(runs):
+    out = ["| operation | keys | " + " | ".join(f"n = {n}" for n in TIME_SIZES) + " |",
+           "|---|---|" + "---:|" * len(TIME_SIZES)]
+    for work, label, _ in WORKLOADS:
+        for shape, kind in (("len", "random"), ("prefix", "prefixed")):
+            cells = []
+            for n in TIME_SIZES:
+                v = name(work, "vqhash", n, shape)
+                t = summary([r.get(v) for r in runs.values()])
+                rs = [ratio(runs, v, name(work, p, n, shape)) for p in ("plain-visitors", "std::unordered_map")]
+                worst = max([t[1]] + [r[1] for r in rs if r])
+                cells.append(f"{t[0]:.1f} · {rs[0][0]:.2f} · {rs[1][0]:.2f}" + (" ✗" if worst > LIMIT else ""))
+            out.append(f"| {label} | {kind} | " + " | ".join(cells) + " |")
+    return "\n".join(out)
+
+
+def fmt_ns(ns):
+    for limit, div, unit in ((60e9, 60e9, "min"), (1e9, 1e9, "s"), (1e6, 1e6, "ms"), (1e3, 1e3, "µs")):
+        if ns >= limit:
+            return f"{ns / div:.1f} {unit}"
+    return f"{ns:.0f} ns"
+
+
+def chains(keys):
+    """The shortest and longest chain of these keys over the 32 buckets."""
+    b = [0] * 32
+    for k in keys:
+        b[sum(c - 256 if c > 127 else c for c in k.encode()) % 32] += 1
+    return min(b), max(b)
+
+
+def scale(scale_runs, counted):
+    sizes = sorted({int(m.group(3)) for r in scale_runs.values() for k in r if (m := CASE.match(k))})
+    if not sizes:
+        return ""
+    t = {(w, mp, n): summary([r.get(f"{w}/{mp}/n:{n}") for r in scale_runs.values()])
+         for w in ("scale_lookup", "scale_fill") for mp in ("vqhash", "std::unordered_map") for n in sizes}
+    spread = max(s[1] for s in t.values() if s)
+    top, below = sizes[-1], sizes[-2]
+    look = lambda mp, n: t[("scale_lookup", mp, n)][0]  # ns per lookup
+    guess = look("vqhash", top) + (look("vqhash", top) - look("vqhash", below)) * 9 * top / (top - below)
+    rows = ["| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + f" | 10^{len(str(top))} |",
+            "|---|" + "---:|" * (len(sizes) + 1)]
+    for mp, label in (("vqhash", "vqhash"), ("std::unordered_map", "`std::unordered_map`")):
+        last = f"about {fmt_ns(guess)} (extrapolated)" if mp == "vqhash" else "—"
+        rows.append(f"| {label} lookup, time | " + " | ".join(fmt_ns(look(mp, n)) for n in sizes) + f" | {last} |")
+        rows.append(f"| {label} lookup, instructions | " +
+                    " | ".join(cell(counted.get(f"scale_lookup/{mp}/n:{n}")) for n in sizes) + " | — |")
+    for mp, label in (("vqhash", "vqhash fill with n new keys"), ("std::unordered_map", "`std::unordered_map` fill")):
+        fill = lambda n: t[("scale_fill", mp, n)][0] * n  # the whole fill
+        last = f"about {fmt_ns(fill(top) * 100)} (extrapolated, n squared)" if mp == "vqhash" else "—"
+        rows.append(f"| {label}, time | " + " | ".join(fmt_ns(fill(n)) for n in sizes) + f" | {last} |")
+    rng = random.Random(1)
+    rand = chains("".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(16)) for _ in range(top))
+    numbered = chains(f"key{i}" for i in range(1, top + 1))
+    text = "\n".join(rows) + (
+        f"\n\nTimes are medians of {len(scale_runs)} processes, one per code layout, spread at most {spread:.1%}. "
+        f"At {top} keys (n/32 = {top // 32}) the chains hold {rand[0]} to {rand[1]} random keys, and {numbered[0]} "
+        f"to {numbered[1]} numbered ones (`key1`, `key2`, ...): a byte sum spreads such keys unevenly.")
+    # Where std::unordered_map's hit starts to cost fewer instructions.
+    hit = {(mp, n): counted.get(name("lookup_hit", mp, n)) for mp in ("vqhash", "std::unordered_map")
+           for n in (8, 32, 256, 4096)}
+    ns = [8, 32, 256, 4096]
+    for lo, hi in zip(ns, ns[1:]):
+        d = [(hit[("vqhash", x)] or 0) - (hit[("std::unordered_map", x)] or 0) for x in (lo, hi)]
+        if d[0] <= 0 < d[1]:
+            text += (f" From about {lo + (hi - lo) * -d[0] / (d[1] - d[0]):.0f} keys on, `std::unordered_map` finds "
+                     f"a key in fewer instructions, and at {sizes[0]} keys it is "
+                     f"{look('vqhash', sizes[0]) / look('std::unordered_map', sizes[0]):.1f} times faster in time: past "
+                     "a few hundred keys a map that grows is the better choice.")
+            break
+    return text
 
 
 def headline(counted):
-    """The README's table, from the counts."""
-    rows = ["| operation, 16-byte keys | n | " + " | ".join(f"`{m}`" for m in HEADLINE_MAPS) + " |",
-            "|---|---:|" + "---:|" * len(HEADLINE_MAPS)]
-    for work, n in HEADLINE_CASES:
-        cells = [case_count(counted, work, mp, n) for mp in HEADLINE_MAPS]
-        rows.append(f"| {work.replace('_', ' ')} | {n} | " +
-                    " | ".join(cell(c, "{:.0f}") for c in cells) + " |")
-    r = reject_cost(counted, "vqhash", "random")
-    if r is not None:
-        rows.append(f"\nOne more element in a chain costs a lookup {r:.1f} instructions.")
-    return "\n".join(rows)
+    maps = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
+    rows = ["| operation, 16-byte keys | n | " + " | ".join(f"`{m}`" for m in maps) + " |",
+            "|---|---:|" + "---:|" * len(maps)]
+    rows += [f"| {w.replace('_', ' ')} | {n} | " + " | ".join(cell(counted.get(name(w, m, n))) for m in maps) + " |"
+             for w, n in HEADLINE]
+    return "\n".join(rows) + f"\n\nOne more element in a chain costs a lookup " \
+                             f"{reject_cost(counted, 'vqhash', 'random'):.1f} instructions."
 
 
-def compilers_table(by_compiler):
-    """vqhash's counts under each compiler: {compiler: counted}."""
-    names = list(by_compiler)
-    out = ["### vqhash by compiler (instructions, -O3)",
-           "| case | " + " | ".join(names) + " |", "|---|" + "---:|" * len(names)]
-    rows = [(f"{w.replace('_', ' ')}, n={n}", [case_count(c, w, "vqhash", n) for c in by_compiler.values()])
-            for w, n in COMPILER_CASES]
-    for kind, label in (("random", "one rejected element, random keys"),
-                        ("prefix", "one rejected element, keys sharing their first bytes")):
-        rows.append((label, [reject_cost(c, "vqhash", kind) for c in by_compiler.values()]))
-    for label, cells in rows:
-        out.append(f"| {label} | " + " | ".join(cell(c, "{:.1f}") for c in cells) + " |")
-    out.append("")
-    return out
-
-
-def page(counted, ir_op, memory, NS, by_compiler):
-    """The performance page's tables of counts, as lines. ir_op is main()'s
-    table of counts by workload and key shape; the times come from
-    bench_timed.py."""
-    out = []
-    titles = dict(WORKLOADS)
-    for work, _ in WORKLOADS:
-        table = {}
-        for (w, shape, ln), cases in ir_op.items():
-            if w == work and ln == 16:
-                for (mp, n), v in cases.items():
-                    table[(mp if shape == "len" else f"{mp}, prefixed keys", n)] = v
-        if not table:
-            continue
-        out.append(f"### {work.replace('_', ' ')}: {titles[work]}")
-        out.append("| instructions, 16-byte keys | " + " | ".join(f"n={n}" for n in NS) + " |")
-        out.append("|---|" + "---:|" * len(NS))
-        for row in PAGE_MAPS + [f"{m}, prefixed keys" for m in PREFIX_MAPS]:
-            if any((row, n) in table for n in NS):
-                out.append(f"| {row} | " + " | ".join(cell(table.get((row, n)), "{:.0f}") for n in NS) + " |")
-        out.append("")
-    maps = [m for m in PAGE_MAPS if reject_cost(counted, m, "random") is not None]
-    if maps:
-        out.append("### One more element in a chain")
-        out.append("What a lookup pays for each element it rejects, in instructions: misses in a chain of 128 keys "
-                   "of one bucket, less misses in a chain of 64, per element.\n")
-        out.append("| map | random keys | keys sharing their first bytes |")
-        out.append("|---|---:|---:|")
-        for mp in maps:
-            out.append(f"| {mp} | " + " | ".join(cell(reject_cost(counted, mp, k), "{:.1f}")
-                                                for k in ("random", "prefix")) + " |")
-        out.append("")
-    hashed = defaultdict(list)
-    for name, per_op in counted.items():
-        m = re.match(r"hash/len:(\d+)/align:(\d+)$", name)
-        if m and int(m.group(1)) in HASH_LENGTHS:
-            hashed[int(m.group(1))].append(per_op)
-    if hashed:
-        out.append("### hash_func by key length")
-        out.append("Instructions per call, the caller's loop included, over the 16 offsets of the key's first byte.\n")
-        out.append("| key length | fewest | most |")
-        out.append("|---:|---:|---:|")
-        for ln in sorted(hashed):
-            out.append(f"| {ln} | {min(hashed[ln]):.0f} | {max(hashed[ln]):.0f} |")
-        out.append("")
-    if memory:
-        out.append("### Heap per stored key")
-        out.append("Bytes, allocator statistics, a process per case; 16-byte keys, borrowed by all but "
-                   "`vqhash::unique_table`.\n")
-        out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " |")
-        out.append("|---|" + "---:|" * len(NS))
-        for mp in HEAP_MAPS:
-            if mp in memory:
-                out.append(f"| {mp} | " + " | ".join(cell(memory[mp].get(n), "{:.1f}") for n in NS) + " |")
-        out.append("")
-    if len(by_compiler) > 1:
-        out.extend(compilers_table(by_compiler))
-    return out
-
-
-def scale(times_file, counted, hit):
-    """The README's scale figures: lookups at 10^3 ... 10^6 keys, the
-    chains' spread, and where a growing map does better. counted is the
-    scale run's counts; hit the main run's lookup hits of 16-byte keys,
-    {(map, n): instructions} at n = 8 ... 4096, for the crossing point."""
-    times, fills, spread = {}, {}, {}
-    for line in open(times_file):
-        f = line.split()
-        if f and f[0] == "time":
-            times[(f[1], int(f[2]))] = float(f[3])
-        elif f and f[0] == "fill":
-            fills[(f[1], int(f[2]))] = float(f[3])
-        elif f and f[0] == "chains":
-            spread[f[1]] = (int(f[2]), int(f[3]), int(f[4]))
-    sizes = sorted({n for (_, n) in times})
-    if not sizes:
-        return ""
-    top, below = sizes[-1], sizes[-2]
-    # Past the last measured size, vqhash's time grows as its chains do:
-    # linearly, at the rate of the last decade measured.
-    guess = times[("vqhash", top)] + (times[("vqhash", top)] - times[("vqhash", below)]) * (10 * top - top) / (top - below)
-    head = "| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + " | 10^%d |" % len(str(top))
-    rows = [head, "|---|" + "---:|" * (len(sizes) + 1)]
-
-    def fmt_ns(ns):
-        if ns >= 60e9:
-            return f"{ns / 60e9:.0f} min"
-        if ns >= 1e9:
-            return f"{ns / 1e9:.1f} s"
-        if ns >= 1e6:
-            return f"{ns / 1e6:.1f} ms"
-        return f"{ns / 1000:.1f} µs" if ns >= 1000 else f"{ns:.0f} ns"
-
-    for mp, label in (("vqhash", "vqhash lookup"), ("std::unordered_map", "`std::unordered_map` lookup")):
-        cells = [fmt_ns(times[(mp, n)]) if (mp, n) in times else "—" for n in sizes]
-        last = f"about {fmt_ns(guess)} (extrapolated)" if mp == "vqhash" else "—"
-        rows.append(f"| {label}, time | " + " | ".join(cells) + f" | {last} |")
-        counts = [counted.get(f"scale/{mp}/n:{n}") for n in sizes]
-        rows.append(f"| {label}, instructions | " + " | ".join(cell(c, "{:.0f}") for c in counts) + " | — |")
-    # Filling an empty table with n new keys: each store walks a chain that
-    # grows with n, so the whole fill grows with n squared.
-    for mp, label in (("vqhash", "vqhash fill with n new keys"), ("std::unordered_map", "`std::unordered_map` fill")):
-        if not any((mp, n) in fills for n in sizes):
-            continue
-        cells = [fmt_ns(fills[(mp, n)]) if (mp, n) in fills else "—" for n in sizes]
-        last = "—"
-        if mp == "vqhash" and (mp, top) in fills:
-            last = f"about {fmt_ns(fills[(mp, top)] * 100)} (extrapolated, n squared)"
-        rows.append(f"| {label}, time | " + " | ".join(cells) + f" | {last} |")
-    text = "\n".join(rows) + "\n"
-    if "numbered" in spread and "random" in spread:
-        n = spread["random"][0]
-        text += (f"\nAt {n} keys (n/32 = {n // 32}) the chains hold {spread['random'][1]} to {spread['random'][2]} "
-                 f"random keys, and {spread['numbered'][1]} to {spread['numbered'][2]} numbered ones "
-                 f"(`key1`, `key2`, ...): a byte sum spreads such keys unevenly.")
-    # Where std::unordered_map's lookup hit starts to cost fewer instructions.
-    ns = sorted({n for (_, n) in hit})
-    cross = None
-    for lo, hi in zip(ns, ns[1:]):
-        d_lo = hit.get(("vqhash", lo), 0) - hit.get(("std::unordered_map", lo), 0)
-        d_hi = hit.get(("vqhash", hi), 0) - hit.get(("std::unordered_map", hi), 0)
-        if d_lo <= 0 < d_hi:
-            cross = lo + (hi - lo) * (-d_lo) / (d_hi - d_lo)
-            break
-    faster = [n for n in sizes if times.get(("std::unordered_map", n), 1e300) < times.get(("vqhash", n), 0)]
-    if cross is not None:
-        text += (f" From about {cross:.0f} keys on, `std::unordered_map` finds a key in fewer instructions"
-                 + (f", and at {faster[0]} keys it is {times[('vqhash', faster[0])] / times[('std::unordered_map', faster[0])]:.1f}"
-                    f" times faster in time" if faster else "")
-                 + ": past a few hundred keys a map that grows is the better choice.")
-    return text + "\n"
+def dat_files(results, runs):
+    maps = sorted({CASE.match(k).group(2) for r in runs.values() for k in r if CASE.match(k) and "/len:" in k})
+    for work, _, _ in WORKLOADS:
+        with open(os.path.join(results, f"{work}.dat"), "w") as dat:
+            dat.write("n " + " ".join(f'"{m}"' for m in maps) + "\n")
+            for n in (8, 32, 256, 4096):
+                vals = [summary([r.get(name(work, m, n)) for r in runs.values()]) for m in maps]
+                dat.write(f"{n} " + " ".join(f"{v[0]:.2f}" if v else "NaN" for v in vals) + "\n")
 
 
 def main():
-    args = sys.argv[1:]
-    counted, count_dir = {}, None
-    if "--instructions" in args:
-        i = args.index("--instructions")
-        count_dir = args[i + 1]
-        counted = instructions(count_dir)
-        del args[i:i + 2]
-    # --compiler NAME DIR: vqhash's cases counted with the library built by
-    # another compiler, beside the main build's (named by --main-compiler).
-    others = {}
-    while "--compiler" in args:
-        i = args.index("--compiler")
-        others[args[i + 1]] = instructions(args[i + 2])
-        del args[i:i + 3]
-    scale_args = None
-    if "--scale" in args:
-        i = args.index("--scale")
-        scale_args = (args[i + 1], instructions(args[i + 2]))
-        del args[i:i + 3]
-    main_compiler = "main build"
-    if "--main-compiler" in args:
-        i = args.index("--main-compiler")
-        main_compiler = args[i + 1]
-        del args[i:i + 2]
-    *results, outdir = args
-    data = {"benchmarks": [b for r in results for b in json.load(open(r))["benchmarks"]]}
-    ns_op = defaultdict(dict)     # (workload, shape, len) -> {(map, n): ns}
-    ir_op = defaultdict(dict)     # the same in instructions
-    memory = defaultdict(dict)    # map -> {n: bytes}
-    hashes = {}
-    # Where a case was repeated, only its median counts; its coefficient of
-    # variation says how far the repetitions scatter.
-    cvs = {b["run_name"]: b["real_time"] for b in data["benchmarks"] if b.get("aggregate_name") == "cv"}
-    medians = {b["run_name"] for b in data["benchmarks"] if b.get("aggregate_name") == "median"}
-    data["benchmarks"] = [dict(b, name=b["run_name"]) if b.get("aggregate_name") == "median" else b
-                          for b in data["benchmarks"]
-                          if b.get("aggregate_name") == "median"
-                          or (b.get("run_type") != "aggregate" and b.get("run_name", b["name"]) not in medians)]
-    order, NS = {}, set()  # map -> the index of its first registered case
-    for b in data["benchmarks"]:
-        name = b["name"]
-        m = CASE.match(name)
-        if m:
-            work, mp, n, shape, ln = m.group(1), m.group(2), int(m.group(3)), m.group(4), int(m.group(5))
-            order.setdefault(mp, b.get("family_index", len(order)))
-            NS.add(n)
-            if work == "memory":
-                memory[mp][n] = b["bytes_per_key"]
-            elif "items_per_second" in b:
-                ns_op[(work, shape, ln)][(mp, n)] = 1e9 / b["items_per_second"]
-            continue
-        m = re.match(r"hash/(\w+)/len:(\d+)", name)
-        if m and "items_per_second" in b:
-            hashes[(m.group(1), int(m.group(2)))] = 1e9 / b["items_per_second"]
-
-    for name, per_op in counted.items():
-        m = CASE.match(name)
-        if m:
-            work, mp, n, shape, ln = m.group(1), m.group(2), int(m.group(3)), m.group(4), int(m.group(5))
-            ir_op[(work, shape, ln)][(mp, n)] = per_op
-            NS.add(n)
-    # Maps in the order the programs list them; the counts keep that order
-    # in ops.txt, after any map the times named.
-    if count_dir:
-        for line in open(os.path.join(count_dir, "ops.txt")):
-            m = CASE.match(line.split()[0])
-            if m:
-                order.setdefault(m.group(2), len(order) + 10000)
-    NS = sorted(NS)
-    MAPS = sorted(order, key=order.get)
-    scattered = sorted((cv, name) for name, cv in cvs.items() if cv > CV_LIMIT)
-    # Maps that ran in any workload: a map missing from one of them sat it out.
-    present = {mp for table in list(ns_op.values()) + list(ir_op.values()) for (mp, _) in table}
-    out = []
-    shapes = sorted({(sh, ln) for (_, sh, ln) in list(ns_op) + list(ir_op)}, key=lambda x: (x[0] != "len", x[1]))
-
-    def table_rows(table, fmt, what):
-        rows = ["| map | " + " | ".join(f"n={n}" for n in NS) + f" | vqhash ÷ map ({what}) |",
-                "|---|" + "---:|" * len(NS) + "---|"]
-        for mp in MAPS:
-            if not any((mp, n) in table for n in NS):
-                if mp in present:
-                    rows.append(f"| {mp} | " + " | ".join("—" for _ in NS) + " | cannot remove keys |")
-                continue
-            cells = [fmt.format(table[(mp, n)]) if (mp, n) in table else "—" for n in NS]
-            rows.append(f"| {mp} | " + " | ".join(cells) + " | " + " / ".join(ratio_cells(table, mp, NS)) + " |")
-        return rows
-
-    for work, title in WORKLOADS:
-        for shape, ln in shapes:
-            times = ns_op.get((work, shape, ln), {})
-            counts = ir_op.get((work, shape, ln), {})
-            if not times and not counts:
-                continue
-            out.append(f"#### {work}, {SHAPES[shape].format(ln)}: {title}\n")
-            if times:
-                if shape == "len":
-                    with open(f"{outdir}/{work}-len{ln}.dat", "w") as dat:
-                        dat.write("n " + " ".join(f'"{m}"' for m in MAPS) + "\n")
-                        for n in NS:
-                            dat.write(f"{n} " + " ".join(
-                                f"{times[(m, n)]:.2f}" if (m, n) in times else "NaN" for m in MAPS) + "\n")
-                out.append("ns per operation:\n")
-                out.extend(table_rows(times, "{:.1f}", "time"))
-                out.append("")
-            if counts:
-                out.append("instructions per operation (callgrind):\n")
-                out.extend(table_rows(counts, "{:.0f}", "instructions"))
-                out.append("")
+    results, *publish = sys.argv[1:]
+    counted = counts(os.path.join(results, "callgrind"))
+    by_compiler = {}
+    for folder in sorted(glob.glob(os.path.join(results, "callgrind*"))):
+        compiler = open(os.path.join(folder, "compiler.txt")).read().strip()
+        by_compiler[compiler] = counts(folder)
+    memory = {}
+    for path in glob.glob(os.path.join(results, "memory", "*.json")):
+        for b in json.load(open(path))["benchmarks"]:
+            m = CASE.match(b["name"])
+            memory[(m.group(2), int(m.group(3)))] = b["bytes_per_key"]
+    all_runs = processes(os.path.join(results, "times", "*.json"))
+    runs = {p: r for p, r in all_runs.items() if not p.startswith("lazy")}
+    lazy = {p: r for p, r in all_runs.items() if p.startswith("lazy")}
+    hash_runs = {os.path.basename(d): processes(os.path.join(d, "*.json"))
+                 for d in glob.glob(os.path.join(results, "hash", "*"))}
+    write = lambda f, text: open(os.path.join(results, f), "w").write(text + "\n")
     if counted:
-        reject_maps = [mp for mp in MAPS if any(reject_cost(counted, mp, k) is not None for k in ("random", "prefix"))]
-        if reject_maps:
-            out.append("#### one more element in a chain, rejected by a lookup (instructions, callgrind)\n")
-            out.append(f"Misses in a chain of 128 keys of one bucket, less misses in a chain of 64, per element: "
-                       f"the walk's step and the visitor's reject. Target for vqhash: at most {REJECT_TARGET}.\n")
-            out.append("| map | random keys | keys sharing their first bytes |")
-            out.append("|---|---:|---:|")
-            for mp in reject_maps:
-                cells = [reject_cost(counted, mp, kind) for kind in ("random", "prefix")]
-                out.append(f"| {mp} | " + " | ".join(cell(c, "{:.1f}") for c in cells) + " |")
-            out.append("")
-            r = reject_cost(counted, "vqhash", "random")
-            if r is not None and r > REJECT_TARGET:
-                print(f"warning: a rejected element costs vqhash {r:.1f} instructions, "
-                      f"over the target of {REJECT_TARGET}", file=sys.stderr)
-        hashed = {}
-        for name, per_op in counted.items():
-            m = re.match(r"hash/len:(\d+)/align:(\d+)$", name)
-            if m:
-                hashed[(int(m.group(1)), int(m.group(2)))] = per_op
-        if hashed:
-            lens = sorted({l for l, _ in hashed})
-            aligns = sorted({a for _, a in hashed})
-            out.append("#### hash_func: instructions per call by key length and alignment (callgrind)\n")
-            out.append("| key length | " + " | ".join(f"{a}" for a in aligns) + " |")
-            out.append("|---:|" + "---:|" * len(aligns))
-            for l in lens:
-                out.append(f"| {l} | " + " | ".join(f"{hashed.get((l, a), 0):.0f}" for a in aligns) + " |")
-            out.append("\n(columns: the key's first byte mod 16; the caller's loop included)\n")
-        if "get_empty/len:16" in counted:
-            out.append(f"VQ_get of a 16-byte key whose bucket is empty: {counted['get_empty/len:16']:.0f} "
-                       "instructions per lookup (the caller's loop included).\n")
-    if hashes:
-        out.append("### hash_func against strlen (ns per key)\n")
-        out.append("| key length | hash_func | strlen | ratio |")
-        out.append("|---:|---:|---:|---:|")
-        for ln in sorted({l for (_, l) in hashes}):
-            h, s = hashes.get(("hash_func", ln)), hashes.get(("strlen", ln))
-            if h and s:
-                out.append(f"| {ln} | {h:.1f} | {s:.1f} | {h / s:.2f} |")
-        out.append("")
-    if memory:
-        out.append("### heap per stored key (bytes, allocator statistics, 16-byte keys)\n")
-        out.append("| map | " + " | ".join(f"n={n}" for n in NS) + " |")
-        out.append("|---|" + "---:|" * len(NS))
-        for mp in MAPS:
-            if mp in memory:
-                out.append(f"| {mp} | " + " | ".join(
-                    f"{memory[mp][n]:.1f}" if n in memory[mp] else "—" for n in NS) + " |")
-        out.append("")
-    if scattered:
-        out.append(f"### warning: {len(scattered)} cases scatter by more than {CV_LIMIT:.0%} "
-                   "(coefficient of variation of their repetitions)\n")
-        out.extend(f"- {name}: {cv:.0%}" for cv, name in reversed(scattered))
-        out.append("")
-        print(f"warning: {len(scattered)} cases have a coefficient of variation over {CV_LIMIT:.0%}; "
-              "see the end of details.md", file=sys.stderr)
-    if counted and others:
-        out.extend(compilers_table({main_compiler: counted, **others}))
-    open(f"{outdir}/details.md", "w").write("\n".join(out) + "\n")
-    text = "\n".join(page(counted, ir_op, memory, NS, {main_compiler: counted, **others}))
-    print(text)
-    open(f"{outdir}/report.md", "w").write(text + "\n")
-    if counted:
-        open(f"{outdir}/headline.md", "w").write(headline(counted) + "\n")
-    if scale_args:
-        open(f"{outdir}/scale.md", "w").write(scale(scale_args[0], scale_args[1],
-                                                           ir_op.get(("lookup_hit", "len", 16), {})))
+        write("report.md", "\n".join(count_tables(counted, by_compiler, memory)))
+        write("headline.md", headline(counted))
+    if runs:
+        write("times.md", "\n".join(time_tables(runs, lazy, hash_runs)))
+        write("times_headline.md", readme_times(runs))
+        dat_files(results, runs)
+    scale_runs = processes(os.path.join(results, "scale", "*.json"))
+    if scale_runs:
+        write("scale.md", scale(scale_runs, counted))
+    if publish:
+        root, machine, compilers = publish
+        when = datetime.date.today().isoformat()
+        read = lambda f: open(os.path.join(results, f)).read().strip()
+        doc = open(os.path.join(root, "bench/performance.md.in")).read().replace("<!-- SPDX-License-Identifier: MIT -->\n", "")
+        for key, value in {"@DATE@": when, "@MACHINE@": machine, "@COMPILERS@": compilers,
+                           "@PROCESSES@": str(len(runs)), "@KEYSETS@": str(len({p.split('-')[1] for p in runs})),
+                           "@COUNTS@": read("report.md"), "@TIMES@": read("times.md")}.items():
+            doc = doc.replace(key, value)
+        open(os.path.join(root, "docs/performance.md"), "w").write(doc)
+        readme = open(os.path.join(root, "README.md")).read()
+        note = f"({machine}; {compilers.split(' and ')[0]}; {when})"
+        for block, source in (("scale", "scale.md"), ("headline", "headline.md"), ("times", "times_headline.md")):
+            readme = re.sub(rf"(<!-- {block}:begin [^>]*-->\n).*?(<!-- {block}:end -->)",
+                            lambda m: f"{m.group(1)}{read(source)}\n\n{note}\n{m.group(2)}", readme, flags=re.S)
+        open(os.path.join(root, "README.md"), "w").write(readme)
 
 
 if __name__ == "__main__":
