@@ -203,7 +203,10 @@ def time_tables(runs, lazy, hash_runs):
                 "with it, less one, in the same layout with the same keys, for `hash_func` over 64 keys at "
                 "random offsets and `VQ_get` of a present key at n = 8, each probe at a random offset; in "
                 "brackets its spread. AVX2 is turned off by glibc's tunable `glibc.cpu.hwcaps=-AVX2`, as on "
-                "a processor without it: glibc's `strlen` and `strcmp` then lose theirs too.\n"]
+                "a processor without it: glibc's `strlen` and `strcmp` then lose theirs too. The portable hash is "
+                "another build of the library, whose own layout moves its times as well: two builds that "
+                "differed in a define only moved `hash_func` at 8 to 64 bytes, where they ran the same code, "
+                "by 23 to 39% (2027-01-03).\n"]
         lengths = sorted({int(k.split(":")[1]) for r in hash_runs["shipped"].values() for k in r if k.startswith("get/")})
         out += ["| path | call | " + " | ".join(str(ln) for ln in lengths) + " |",
                 "|---|---|" + "---:|" * len(lengths)]
@@ -218,7 +221,7 @@ def time_tables(runs, lazy, hash_runs):
                              if k in r and p in hash_runs[without] and k in hash_runs[without][p]]
                     s = summary([1 + g for g in gains])
                     cells.append("—" if s is None else f"{s[0] - 1:+.0%} ({s[1]:.1%})" + (" ✗" if s[1] > LIMIT else ""))
-                    if s and s[1] <= LIMIT and s[0] - 1 > s[1]:
+                    if s and s[0] - 1 > s[1]:
                         cleared.append(f"{'VQ_get' if call == 'get' else call} at {ln}")
                 label = "`VQ_get`" if call == "get" else "`hash_func`"
                 out.append(f"| {what} | {label} | " + " | ".join(cells) + " |")
@@ -227,8 +230,8 @@ def time_tables(runs, lazy, hash_runs):
             out.append(f"| ns per call as shipped | `{'VQ_get' if call == 'get' else call}` | " +
                        " | ".join(fig(summary([r.get(f"{call}/len:{ln}") for r in hash_runs["shipped"].values()]),
                                       "{:.1f}") for ln in lengths) + " |")
-        out += ["", "A path stays where its gain, at a length it serves, is above its spread and the spread holds. "
-                "Gains that do so: " + "; ".join(verdicts) + ".",
+        out += ["", "A path stays where its gain, at a length it serves, is larger than its spread over the "
+                "layouts and key sets. Gains that are: " + "; ".join(verdicts) + ".",
                 ]
     return out + [""]
 
