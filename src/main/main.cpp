@@ -58,12 +58,17 @@
 // functions are exempted from both in such builds. The attribute also stops
 // them from being inlined into their callers, so it is applied only there;
 // elsewhere they are always inlined, as they are on every operation's path.
+// GCC says which sanitizer is on with a macro, clang with __has_feature;
+// both take the one attribute.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
+#define VQ_SANITIZED_READS
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
+#define VQ_SANITIZED_READS
 #endif
+#endif
+#ifdef VQ_SANITIZED_READS
+#define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
 #endif
 // MemorySanitizer would take the bytes outside the key for uninitialised
 // ones that decide a branch, and HWAddressSanitizer would fault on them;
