@@ -91,9 +91,11 @@ TEST(HashFunc, MatchesTheSignedByteSumForEveryByteAndRandomKeys) {
         Key k(std::string(1, static_cast<char>(b)));
         EXPECT_EQ(hash_func(k.get()), reference_bucket(k.get())) << "byte " << b;
     }
+    // Up to 1,500 bytes: past every block-at-a-time pass of the hash, and
+    // into what is left to strlen.
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {
-        std::string s(rng() % 300, 'x');
+        std::string s(rng() % 1500, 'x');
         for (auto &c : s) {
             c = static_cast<char>(1 + rng() % 255);
         }
@@ -527,14 +529,19 @@ TEST(Visitors, DelDropsTheElementAndFlagsAnEmptiedChain) {
 
 TEST_F(Table, RandomOperationsAgreeWithAMap) {
     // Few short keys over a few letters, so that chains collide and keys
-    // repeat; every step is checked against the reference model.
+    // repeat, and long ones of 1,100 to 1,500 bytes, past the hash's
+    // block-at-a-time passes, that share all but their last few letters;
+    // every step is checked against the reference model.
     std::mt19937 rng(11);
     std::vector<std::string> texts;
     const char alphabet[] = {'a', 'b', 'A', '\x80', '\xFF'};
-    for (int i = 0; i < 200; ++i) {
-        std::string s(rng() % 4, 'a');
-        for (auto &c : s) {
-            c = alphabet[rng() % sizeof alphabet];
+    std::string stem(1500, 'x');
+    for (auto &c : stem) c = static_cast<char>(1 + rng() % 255);
+    for (int i = 0; i < 240; ++i) {
+        std::string s = i < 200 ? std::string() : stem.substr(0, 1100 + rng() % 400);
+        s.append(rng() % 4, 'a');
+        for (size_t j = s.size() - (s.size() > 3 ? 3 : s.size()); j < s.size(); ++j) {
+            s[j] = alphabet[rng() % sizeof alphabet];
         }
         texts.push_back(s);
     }
