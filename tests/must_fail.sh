@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The checks that guard the build, each run on an input where it must fail:
+# a check that cannot fail holds nothing. One row a check: its name, the
+# bad input (made here, small), and the words its failure must say. A row
+# passes when the check exits non-zero and says them; a row whose tools
+# this machine lacks says so and is left out.
+#   must_fail.sh SOURCE_DIR BUILD_DIR
+# From the build: VQ_MEMCHECK_COMMAND (the memcheck tests' valgrind
+# command, its words joined by |) and VQ_INVALID_READ (a program that reads past a
+# block and exits 0), where memcheck is on; VQ_CF_NOTE (the control-flow
+# mark, where the target has one).
+set -uo pipefail
+src="$1" build="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cc="${CC:-cc}"
+fails=0 rows=0
+
+# row NAME WORDS COMMAND...: COMMAND must fail, saying WORDS (an extended
+# regular expression).
+row() {
+  local name="$1" words="$2"
+  shift 2
+  rows=$((rows + 1))
+  if "$@" >"$work/out" 2>&1; then
+    echo "must_fail: $name: passed a bad input:" >&2
+    sed 's/^/  /' "$work/out" >&2
+    fails=$((fails + 1))
+  elif ! grep -Eq "$words" "$work/out"; then
+    echo "must_fail: $name: failed without saying /$words/:" >&2
+    sed 's/^/  /' "$work/out" >&2
+    fails=$((fails + 1))
+  else
+    echo "must_fail: $name: fails as it must ($(grep -Em1 "$words" "$work/out" | cut -c1-100))"
+  fi
+}
+lacks() { echo "must_fail: $1: left out: $2"; }
+
+# scripts/test's own judgements, sourced: a matrix build with a failing
+# test, a ctest summary that counts failures, a coverage run that held only
+# lines to 100%, a tarball whose own run did not skip stage 8.
+# shellcheck source=../scripts/test
+source "$src/scripts/test"
+set +e
+mkdir -p "$work/project"
+cat >"$work/project/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(must_fail NONE)
+enable_testing()
+add_test(NAME passes COMMAND true)
+add_test(NAME fails COMMAND false)
+EOF
+matrix_in_fixture() { mkdir -p "$work/builds" && (src="$work/project" builds="$work/builds" jobs=2 matrix failing -DCMAKE_BUILD_TYPE=Debug); }
+row "scripts/test: a matrix build" 'tests failed' matrix_in_fixture
+printf '95%% tests passed, 1 tests failed out of 21\n' >"$work/ctest.log"
+row "scripts/test: the ctest summary" 'tests passed' all_passed "$work/ctest.log"
+printf '== line coverage (at least 100%%)\nlines: 100.0%%\n== branch coverage (at least 90%%)\n' >"$work/coverage.log"
+row "scripts/test: the coverage default" 'not 100%' coverage_full "$work/coverage.log"
+row "scripts/test: the tarball's skips" 'skipped 8' tarball_skipped \
+  "== passed in 9 s: stages 6 ran; skipped: 6's packages (no packaging); 7 (no packaging)"
+
+# memcheck's command, on a program that reads past its block and exits 0.
+if [ -n "${VQ_MEMCHECK_COMMAND:-}" ]; then
+  IFS='|' read -r -a memcheck <<<"$VQ_MEMCHECK_COMMAND"
+  row "memcheck" 'Invalid read' "${memcheck[@]}" "$VQ_INVALID_READ"
+else
+  lacks memcheck "this build has no memcheck tests (VQ_MEMCHECK is off)"
+fi
+
+# The ELF checks, on files that break one rule each: a library that needs
+# libstdc++ beside the C library, an archive that refers to operator new,
+# an archive with one member of two unmarked, a header that warns.
+names="$(sed -n '/global:/,/local:/p' "$src/src/main/vqhash.map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;')"
+for n in $names; do echo "void $n(void) {}"; done >"$work/names.c"
+if command -v g++ >/dev/null && "$cc" -shared -fPIC "$work/names.c" -o "$work/libneeds.so" \
+  -Wl,--version-script="$src/src/main/vqhash.map" -Wl,--no-as-needed -lstdc++ 2>"$work/cc.log"; then
+  row "elf_check.sh: NEEDED" 'needs' "$src/tests/elf_check.sh" "$work/libneeds.so" "$src/src/main/vqhash.map" libc.so.6
+else
+  lacks "elf_check.sh" "no libstdc++ to link a library against"
+fi
+{
+  cat "$work/names.c"
+  echo 'extern void *_Znwm(unsigned long);'
+  echo '__attribute__((used)) static void *make(void) { return _Znwm(1); }'
+} >"$work/new.c"
+"$cc" -c -fPIC "$work/new.c" -o "$work/new.o" && ar rc "$work/libnew.a" "$work/new.o"
+row "archive_check.sh: the C++ runtime" 'C\+\+ runtime' "$src/tests/archive_check.sh" "$work/libnew.a" "$src/src/main/vqhash.map"
+if [ -n "${VQ_CF_NOTE:-}" ] && [ "$(uname -m)" = x86_64 ]; then
+  echo 'int vq_marked(void) { return 1; }' >"$work/marked.c"
+  echo 'int vq_unmarked(void) { return 2; }' >"$work/unmarked.c"
+  "$cc" -c -fcf-protection=full "$work/marked.c" -o "$work/marked.o"
+  "$cc" -c -fcf-protection=none "$work/unmarked.c" -o "$work/unmarked.o"
+  ar rc "$work/libhalf.a" "$work/marked.o" "$work/unmarked.o"
+  row "cf_marks_check.sh: one member unmarked" '1 of 2 objects' "$src/tests/cf_marks_check.sh" "$VQ_CF_NOTE" "$work/libhalf.a"
+else
+  lacks "cf_marks_check.sh" "no control-flow mark on this target, or not x86-64"
+fi
+mkdir -p "$work/include"
+cp -r "$build/include/vqhash" "$work/include/"
+printf '#warning "a header that warns"\n' >>"$work/include/vqhash/VQ_types.h"
+row "header_check.sh: a warning" 'a header that warns' "$src/tests/header_check.sh" "$work/include"
+
+# What ships: a record that lacks one line of what a component installs,
+# and two packages, one with a link into the other that it does not depend
+# on.
+if [ -e "$build/CMakeCache.txt" ] && grep -q '^install vqhash-dev: share/man/man7/' "$src/abi/shipped"; then
+  grep -v '^install vqhash-dev: share/man/man7/' "$src/abi/shipped" >"$work/shipped"
+  row "scripts/shipped: the install record" '^\+install vqhash-dev: share/man/man7/' \
+    env VQ_SHIPPED_RECORD="$work/shipped" "$src/scripts/shipped" check install "$build"
+fi
+if command -v dpkg-deb >/dev/null; then
+  for p in vq-target vq-linker; do
+    mkdir -p "$work/$p/DEBIAN" "$work/$p/usr/lib"
+    printf 'Package: %s\nVersion: 1\nArchitecture: all\nMaintainer: t <t@example.org>\nDescription: a fixture\n' "$p" \
+      >"$work/$p/DEBIAN/control"
+  done
+  echo x >"$work/vq-target/usr/lib/libvqtarget.so.1"
+  ln -s libvqtarget.so.1 "$work/vq-linker/usr/lib/libvqtarget.so"
+  dpkg-deb -b --root-owner-group "$work/vq-target" "$work/target.deb" >/dev/null
+  dpkg-deb -b --root-owner-group "$work/vq-linker" "$work/linker.deb" >/dev/null
+  row "scripts/shipped: a link's Depends" 'does not depend on' \
+    "$src/scripts/shipped" check debs "$work/target.deb" "$work/linker.deb"
+else
+  lacks "scripts/shipped: links" "dpkg-deb is not installed"
+fi
+
+# pkg-config files: a libdir that names a sibling of the prefix as if it
+# were inside it.
+mkdir -p "$work/pc"
+printf 'prefix=/opt/vq\nlibdir=${prefix}x/lib\nincludedir=${prefix}/include\nName: vqhash\nDescription: d\nVersion: 1\n' \
+  >"$work/pc/vqhash.pc"
+row "pkgconfig_dirs.sh: a folder beside the prefix" 'prefix' \
+  "$src/tests/consumer/pkgconfig_dirs.sh" --inspect "$work/pc" vqhash /opt/vqx/lib /opt/vq/include
+
+[ "$fails" -eq 0 ] || { echo "must_fail: $fails of $rows checks passed a bad input or failed for another reason" >&2; exit 1; }
+echo "must_fail: each of $rows checks fails on its bad input"
