@@ -19,6 +19,11 @@
 5. Every manual page reads where it stands in the source tree, alias pages
    (.so) included: man -l from docs/man, which holds man3/ and man7/ as an
    install does, shows each without a warning.
+6. Every .Xr of a page names a page of the tree in the section it has
+   there; a section of ours (…vqhash) names no page that is not there.
+7. What the README and docs/ give for the tree is what the scripts do:
+   every scripts/NAME named is a file there, and every path under build/
+   that the README gives lies where a row of WRITTEN says it is written.
 """
 import shutil
 import pathlib
@@ -106,6 +111,28 @@ if shutil.which("man"):
 else:
     print("docs_check: man not installed: the pages were not read")
 
+ours = {p.name.rsplit(".", 1)[0]: p.name.rsplit(".", 1)[1] for p in pages}
+for page in pages:
+    for name, section in re.findall(r"^\.Xr (\S+) (\S+)", page.read_text(), re.M):
+        if ours.get(name, section if not section.endswith("vqhash") else None) != section:
+            faults.append(f"docs/man/{page.relative_to(mandir)}: .Xr {name} {section} names no page of the tree")
+
+# The paths under build/ that the README may give, and the script that
+# writes each (None: `cmake --install build`, the README's own command).
+WRITTEN = [("build/package/", "package"), ("build/release/", "release"), ("build/demo", "demo"),
+           ("build/install_manifest.txt", None)]
+for folder, script in WRITTEN:
+    if script and folder.rstrip("/") not in (src / "scripts" / script).read_text():
+        faults.append(f"scripts/{script} does not write to {folder}")
+for named in re.findall(r"(?<![\w$/.-])(?:\./)?build/[^\s`\"')]+", readme):
+    if not any(named.removeprefix("./").startswith(folder) for folder, _ in WRITTEN):
+        faults.append(f"README.md: {named} is no path that a script or the README's commands write")
+for doc in [src / "README.md", *sorted((src / "docs").glob("*.md"))]:
+    text = doc.read_text()
+    for name in sorted(set(re.findall(r"\bscripts/([a-z][a-z_-]*)", text))):
+        script = src / "scripts" / name
+        if not script.is_file():
+            faults.append(f"{doc.relative_to(src)}: scripts/{name} is no file of the tree")
 for f in faults:
     print(f"docs_check: {f}", file=sys.stderr)
 print(f"docs_check: {'ok' if not faults else f'{len(faults)} faults'}")
