@@ -133,5 +133,19 @@ printf 'prefix=/opt/vq\nlibdir=${prefix}x/lib\nincludedir=${prefix}/include\nNam
 row "pkgconfig_dirs.sh: a folder beside the prefix" 'prefix' \
   "$src/tests/consumer/pkgconfig_dirs.sh" --inspect "$work/pc" vqhash /opt/vqx/lib /opt/vq/include
 
+# The documents, in a copy of the tree: a page that points at one of ours
+# in another section, and a README path that no script writes.
+if command -v python3 >/dev/null; then
+  mkdir -p "$work/tree"
+  tar -C "$src" --exclude=./build --exclude=./.git --exclude=./.fuzz-corpus -cf - . | tar -C "$work/tree" -xf -
+  cp -r "$work/tree" "$work/tree2"
+  sed -i 's/^\.Xr VQ_set 3vqhash/.Xr VQ_set 3/' "$work/tree/docs/man/man3/VQ_get.3vqhash"
+  row "docs_check.py: an .Xr" 'Xr VQ_set 3 names no page' python3 "$src/tests/docs_check.py" "$work/tree" "$build" "$cc"
+  sed -i 's|\./build/package/\*\.deb|./build/*.deb|' "$work/tree2/README.md"
+  row "docs_check.py: a README path" 'build/\*\.deb is no path' python3 "$src/tests/docs_check.py" "$work/tree2" "$build" "$cc"
+else
+  lacks "docs_check.py" "python3 is not installed"
+fi
+
 [ "$fails" -eq 0 ] || { echo "must_fail: $fails of $rows checks passed a bad input or failed for another reason" >&2; exit 1; }
 echo "must_fail: each of $rows checks fails on its bad input"
