@@ -57,6 +57,8 @@ printf '95%% tests passed, 1 tests failed out of 21\n' >"$work/ctest.log"
 row "scripts/test: the ctest summary" 'tests passed' all_passed "$work/ctest.log"
 printf '== line coverage (at least 100%%)\nlines: 100.0%%\n== branch coverage (at least 90%%)\n' >"$work/coverage.log"
 row "scripts/test: the coverage default" 'not 100%' coverage_full "$work/coverage.log"
+mkdir -p "$work/unpacked/debian"
+row "scripts/test: the tarball's contents" 'holds .git or debian' tarball_clean "$work/unpacked"
 row "scripts/test: the tarball's skips" 'skipped 8' tarball_skipped \
   "== passed in 9 s: stages 6 ran; skipped: 6's packages (no packaging); 7 (no packaging)"
 
@@ -69,8 +71,9 @@ else
 fi
 
 # The ELF checks, on files that break one rule each: a library that needs
-# libstdc++ beside the C library, an archive that refers to operator new,
-# an archive with one member of two unmarked, a header that warns.
+# libstdc++ beside the C library, one with an initialiser, an archive that
+# refers to operator new, an archive with one member of two unmarked; and
+# the header check on a header that warns, and on one that needs C11.
 names="$(sed -n '/global:/,/local:/p' "$src/src/main/vqhash.map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;')"
 for n in $names; do echo "void $n(void) {}"; done >"$work/names.c"
 if command -v g++ >/dev/null && "$cc" -shared -fPIC "$work/names.c" -o "$work/libneeds.so" \
@@ -79,6 +82,10 @@ if command -v g++ >/dev/null && "$cc" -shared -fPIC "$work/names.c" -o "$work/li
 else
   lacks "elf_check.sh" "no libstdc++ to link a library against"
 fi
+{ cat "$work/names.c"; echo '__attribute__((constructor)) static void start(void) {}'; } >"$work/init.c"
+"$cc" -shared -fPIC "$work/init.c" -o "$work/libinit.so" -Wl,--version-script="$src/src/main/vqhash.map"
+row "elf_check.sh: an initialiser" 'initialiser' "$src/tests/elf_check.sh" "$work/libinit.so" "$src/src/main/vqhash.map" \
+  "$(readelf -dW "$work/libinit.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
 {
   cat "$work/names.c"
   echo 'extern void *_Znwm(unsigned long);'
@@ -100,6 +107,9 @@ mkdir -p "$work/include"
 cp -r "$build/include/vqhash" "$work/include/"
 printf '#warning "a header that warns"\n' >>"$work/include/vqhash/VQ_types.h"
 row "header_check.sh: a warning" 'a header that warns' "$src/tests/header_check.sh" "$work/include"
+rm -rf "$work/include" && mkdir -p "$work/include" && cp -r "$build/include/vqhash" "$work/include/"
+printf '#ifndef __cplusplus\n_Noreturn void vq_fixture_stop(void);\n#endif\n' >>"$work/include/vqhash/VQ_types.h"
+row "header_check.sh: C99" 'ISO C99 does not support' "$src/tests/header_check.sh" "$work/include"
 
 # What ships: a record that lacks one line of what a component installs,
 # and two packages, one with a link into the other that it does not depend
