@@ -3,9 +3,10 @@
 // Google Benchmark, for libvqhash and the maps a C or C++ programmer would
 // use instead, on the same keys in the same binary.
 //
-//   vqhash_bench [--seed=N] [Google Benchmark flags]
+//   vqhash_bench [--seed=N] [--placement=P] [Google Benchmark flags]
 //
-// --seed picks the key texts (workloads.hpp); scripts/bench runs many
+// --seed picks the key texts and --placement where they sit
+// (workloads.hpp); scripts/bench runs many
 // processes, each with a seed of its own, in each of the runner's code
 // layouts, and reports the spread over all of them. Names:
 //   WORKLOAD/MAP/n:N/len:16 or .../prefix:16   one operation on one key
@@ -18,6 +19,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -142,20 +144,13 @@ void register_scale() {
 constexpr size_t kHashKeys = 64;
 constexpr size_t kHashLengths[] = {8, 16, 32, 64, 128, 256, 1024};
 
-// The key set's texts copied to offsets 0 to 15 past 16-byte boundaries,
-// drawn from the seed, one after another in one buffer.
+// The key set's texts at random offsets, drawn from the seed.
 struct Placed {
     std::vector<char> arena;
     std::vector<char *> keys;
-    Placed(const std::vector<char *> &texts, size_t len) : arena(texts.size() * (len + 32) + 16) {
+    Placed(const std::vector<char *> &texts, size_t len) {
         std::mt19937_64 rng(bench::g_seed + len);
-        char *at = arena.data() + (16 - reinterpret_cast<uintptr_t>(arena.data()) % 16);
-        for (char *text : texts) {
-            char *key = at + rng() % 16;
-            std::memcpy(key, text, len + 1);
-            keys.push_back(key);
-            at += len + 32 - (len + 32) % 16;
-        }
+        keys = bench::spaced_copies(arena, texts, len, rng);
     }
 };
 
@@ -182,11 +177,21 @@ void get_calls(benchmark::State &st, size_t len) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // --seed=N is ours; the rest goes to Google Benchmark.
+    // --seed=N and --placement=alike|spaced|mixed are ours; the rest goes to
+    // Google Benchmark.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seed=", 7) == 0) {
             bench::g_seed = std::strtoull(argv[i] + 7, nullptr, 10);
+        } else if (std::strncmp(argv[i], "--placement=", 12) == 0) {
+            const std::string p = argv[i] + 12;
+            if (p != "alike" && p != "spaced" && p != "mixed") {
+                std::fprintf(stderr, "vqhash_bench: --placement is alike, spaced or mixed, not %s\n", p.c_str());
+                return 2;
+            }
+            bench::g_placement = p == "alike"    ? bench::Placement::alike
+                                 : p == "spaced" ? bench::Placement::spaced
+                                                 : bench::Placement::mixed;
         } else {
             argv[kept++] = argv[i];
         }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -43,6 +44,32 @@ constexpr size_t kScaleSizes[] = {1000, 10000, 100000};
 
 inline uint64_t g_seed = 0;
 
+// Where the keys sit: alike, each in a heap block of its own, as strdup
+// gives (so all at one offset in their 16-byte blocks); spaced, stored and
+// sought keys one after another in one buffer at random offsets, as in a
+// parsed text; mixed, stored alike and sought spaced. Each process runs one
+// (vqhash_bench --placement=); counts are of alike keys.
+enum class Placement { alike, spaced, mixed };
+inline Placement g_placement = Placement::alike;
+
+// Copies of texts (each len bytes and a NUL) in arena, one after another,
+// each at an offset of 0 to 15 past a 16-byte boundary drawn from rng. The
+// arena is sized here, once, so the copies do not move.
+inline std::vector<char *> spaced_copies(std::vector<char> &arena, const std::vector<char *> &texts, size_t len,
+                                         std::mt19937_64 &rng) {
+    const size_t slot = (len + 32) / 16 * 16;
+    arena.assign(texts.size() * slot + 16, '\0');
+    char *at = arena.data() + (16 - reinterpret_cast<uintptr_t>(arena.data()) % 16);
+    std::vector<char *> copies;
+    for (char *text : texts) {
+        char *key = at + rng() % 16;
+        std::memcpy(key, text, len + 1);
+        copies.push_back(key);
+        at += slot;
+    }
+    return copies;
+}
+
 // A case's name, in a buffer of its own: making it allocates nothing.
 struct CaseName {
     char text[128];
@@ -56,11 +83,12 @@ inline std::string case_name(const char *work, const char *map, size_t n, KeySha
     return case_name_text(work, map, n, s).text;
 }
 
-// n distinct keys of one shape, each in a buffer of its own; the probes are
-// second buffers with the same texts, and the absent keys are texts of the
+// n distinct keys of one shape, placed as g_placement says; the probes are
+// second copies of the same texts, and the absent keys are texts of the
 // same shape that are not stored.
 struct KeySet {
     std::vector<std::vector<char>> stored, probes, absent;
+    std::vector<char> stored_spaced, probes_spaced, absent_spaced;
     std::vector<int> values;
     std::vector<char *> stored_p, probes_p, absent_p;
 };
@@ -105,6 +133,11 @@ inline const KeySet &keys(size_t n, KeyShape shape) {
         ks.probes_p.push_back(ks.probes[i].data());
         ks.absent_p.push_back(ks.absent[i].data());
     }
+    if (g_placement != Placement::alike) {
+        ks.probes_p = spaced_copies(ks.probes_spaced, ks.probes_p, len, rng);
+        ks.absent_p = spaced_copies(ks.absent_spaced, ks.absent_p, len, rng);
+    }
+    if (g_placement == Placement::spaced) ks.stored_p = spaced_copies(ks.stored_spaced, ks.stored_p, len, rng);
     return ks;
 }
 

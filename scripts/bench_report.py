@@ -38,6 +38,9 @@ HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", "std::unor
 TIME_PEERS = [("plain-visitors", "plain"), ("std::unordered_map", "std"), ("uthash", "uthash"),
               ("GHashTable", "GHashTable"), ("inline-floor", "floor")]
 TIME_SIZES = [8, 32, 256]
+# Where the keys sit (bench/workloads.hpp): the main runs' keys are alike.
+PLACEMENTS = ["alike", "spaced", "mixed"]
+PLACED_PEERS = [("std::unordered_map", "std"), ("inline-floor", "floor")]
 SHAPES = [("len", "random"), ("prefix", "prefixed")]
 # The hash paths: (what, the build with it, the build without it).
 PATHS = [("SSE2 against the portable hash", "sse2", "portable"),
@@ -154,7 +157,25 @@ def count_tables(counted, by_compiler, memory):
     return out + [""]
 
 
-def time_tables(runs, lazy, hash_runs):
+def placed_table(placed):
+    """vqhash's time over its peers' with the keys in each placement."""
+    cols = [(pl, p, label) for p, label in PLACED_PEERS for pl in PLACEMENTS]
+    out = ["", "### Where the keys sit",
+           "vqhash's time divided by each peer's, with the keys alike (above), spaced (stored and sought at "
+           "random offsets in one buffer, as in a parsed text) and mixed (stored alike, sought spaced); "
+           f"medians of {min(len(r) for r in placed.values())} processes or more, spreads in brackets.\n",
+           "| operation | keys | n | " + " | ".join(f"÷ {label}, {pl}" for pl, _, label in cols) + " |",
+           "|---|---|---:|" + "---:|" * len(cols)]
+    for work, label, _ in WORKLOADS:
+        for shape, kind in SHAPES:
+            for n in TIME_SIZES:
+                v = name(work, "vqhash", n, shape)
+                out.append(f"| {label} | {kind} | {n} | " +
+                           " | ".join(fig(ratio(placed[pl], v, name(work, p, n, shape))) for pl, p, _ in cols) + " |")
+    return out
+
+
+def time_tables(runs, lazy, hash_runs, placed):
     nprocs = len(runs)
     out = ["### Times", f"vqhash's ns per operation, and its time divided by each peer's in the same process: "
            f"medians of {nprocs} processes, spreads in brackets.\n"]
@@ -179,6 +200,8 @@ def time_tables(runs, lazy, hash_runs):
         per_set.append(f"{label} {' / '.join(cells)}")
     out.append(f"At n = 8, random keys, vqhash ÷ `std::unordered_map` key set by key set (each the median of its "
                f"layouts): {'; '.join(per_set)}.")
+    if len(placed) > 1:
+        out += placed_table(placed)
     if lazy:
         # The planted state: the same runner bound lazily.
         worst, moved = 0.0, []
@@ -352,7 +375,11 @@ def main():
         write("report.md", "\n".join(count_tables(counted, by_compiler, memory)))
         write("headline.md", headline(counted))
     if runs:
-        write("times.md", "\n".join(time_tables(runs, lazy, hash_runs)))
+        placed = {"alike": runs}
+        for pl in PLACEMENTS[1:]:
+            if (found := processes(os.path.join(results, "placed", f"{pl}-*.json"))):
+                placed[pl] = found
+        write("times.md", "\n".join(time_tables(runs, lazy, hash_runs, placed)))
         write("times_headline.md", readme_times(runs))
         dat_files(results, runs)
     scale_runs = processes(os.path.join(results, "scale", "*.json"))
