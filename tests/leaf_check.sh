@@ -5,7 +5,9 @@
 # (no push, no sub/add of %rsp, no call), and the path runs straight to
 # that `ret` (no jmp before it: the reject is the fall-through). A matching
 # first byte leaves by a jump, so nothing before that `ret` may set up a
-# frame for it either.
+# frame for it either. Past that `ret`, keys at one offset are the likely
+# case: the first jmp there is the one to the blocks' step (visit_rest),
+# the one to strcmp being branched to.
 # x86-64 optimised builds only.
 #   leaf_check.sh LIBRARY
 set -euo pipefail
@@ -22,6 +24,11 @@ for fn in seek set del; do
     status=1
   else
     echo "$fn: a frameless leaf up to its first ret ($(wc -l <<<"$head") instructions)"
+  fi
+  first_jmp="$(awk 'p && /\tjmp/ { print; exit } /\tret/ { p = 1 }' <<<"$body")"
+  if [[ $first_jmp != *visit_rest* ]]; then
+    echo "$fn: past its first ret, the first jmp is not the one to the blocks' step: $first_jmp" >&2
+    status=1
   fi
 done
 exit "$status"

@@ -472,8 +472,12 @@ inline bool same_key(const char *a, const char *b) { return a[0] == b[0] && strc
 // difference never decide anything). Only blocks that hold a byte of both
 // keys are read: the walk stops at the block that holds the first
 // difference or the first key's NUL, which is no later than the other's.
-// Keys that agree past those blocks, and keys at different offsets, go on
-// with strcmp, out of line, which is faster over long runs.
+// Keys that agree past those blocks go on with strcmp, out of line, which
+// is faster over long runs. Keys at different offsets go to strcmp from
+// their first byte: to line such keys up from aligned reads alone, each
+// further block of a key has to wait for the test that the block before it
+// holds no NUL, and that made every such comparison tried slower than
+// glibc's strcmp (docs/performance.md lists them).
 enum class Blocks { differ, equal, undecided };
 
 #ifdef VQ_HASH_X86
@@ -588,7 +592,10 @@ VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
 // run straight through to its return. It keeps nothing for later, so
 // it compiles to a leaf with no frame, and when the bytes agree it ends in
 // a jump to the second step: the blocks, for keys at the same offset, or
-// strcmp, straight away, for keys at different ones.
+// strcmp, straight away, for keys at different ones. Keys at one offset,
+// the common case of keys from strdup or malloc, are marked the likely
+// ones, so that they run through to their jump and the others branch away:
+// one taken branch fewer on the way to the blocks.
 template <int (*Act)(VQ_hash_element *, iterator_data *)>
 inline int visit(void *operand, void *seek_data) {
     auto *element = static_cast<VQ_hash_element *>(operand);
@@ -596,7 +603,7 @@ inline int visit(void *operand, void *seek_data) {
     if (__builtin_expect(element->key[0] != data->key[0], 1)) {
         return 0;
     }
-    if (!same_offset(element->key, data->key)) {
+    if (__builtin_expect(!same_offset(element->key, data->key), 0)) {
         return visit_by_strcmp<Act>(element, data, 0);
     }
     return visit_rest<Act>(element, data);
