@@ -163,7 +163,7 @@ def placed_table(placed):
     out = ["", "### Where the keys sit",
            "vqhash's time divided by each peer's, with the keys alike (above), spaced (stored and sought at "
            "random offsets in one buffer, as in a parsed text) and mixed (stored alike, sought spaced); "
-           f"medians of {min(len(r) for r in placed.values())} processes or more, spreads in brackets.\n",
+           f"medians of {min(len(r) for r in placed.values())} processes each, spreads in brackets.\n",
            "| operation | keys | n | " + " | ".join(f"÷ {label}, {pl}" for pl, _, label in cols) + " |",
            "|---|---|---:|" + "---:|" * len(cols)]
     for work, label, _ in WORKLOADS:
