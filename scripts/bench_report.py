@@ -157,6 +157,12 @@ def count_tables(counted, by_compiler, memory):
     return out + [""]
 
 
+def time_rows(cells):
+    """A row per timed case: its operation, keys and n, then cells(work, shape, n)."""
+    return [f"| {label} | {kind} | {n} | " + " | ".join(cells(work, shape, n)) + " |"
+            for work, label, _ in WORKLOADS for shape, kind in SHAPES for n in TIME_SIZES]
+
+
 def placed_table(placed):
     """vqhash's time over its peers' with the keys in each placement."""
     cols = [(pl, p, label) for p, label in PLACED_PEERS for pl in PLACEMENTS]
@@ -166,13 +172,8 @@ def placed_table(placed):
            f"medians of {min(len(r) for r in placed.values())} processes each, spreads in brackets.\n",
            "| operation | keys | n | " + " | ".join(f"÷ {label}, {pl}" for pl, _, label in cols) + " |",
            "|---|---|---:|" + "---:|" * len(cols)]
-    for work, label, _ in WORKLOADS:
-        for shape, kind in SHAPES:
-            for n in TIME_SIZES:
-                v = name(work, "vqhash", n, shape)
-                out.append(f"| {label} | {kind} | {n} | " +
-                           " | ".join(fig(ratio(placed[pl], v, name(work, p, n, shape))) for pl, p, _ in cols) + " |")
-    return out
+    return out + time_rows(lambda w, s, n: [fig(ratio(placed[pl], name(w, "vqhash", n, s), name(w, p, n, s)))
+                                            for pl, p, _ in cols])
 
 
 def time_tables(runs, lazy, hash_runs, placed):
@@ -181,12 +182,8 @@ def time_tables(runs, lazy, hash_runs, placed):
            f"medians of {nprocs} processes, spreads in brackets.\n"]
     out += ["| operation | keys | n | vqhash, ns | " + " | ".join(f"÷ {p}" for _, p in TIME_PEERS) + " |",
             "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS)]
-    for work, label, _ in WORKLOADS:
-        for shape, kind in SHAPES:
-            for n in TIME_SIZES:
-                v = name(work, "vqhash", n, shape)
-                out.append(f"| {label} | {kind} | {n} | {fig(summary([r.get(v) for r in runs.values()]), '{:.1f}')} | "
-                           + " | ".join(fig(ratio(runs, v, name(work, p, n, shape))) for p, _ in TIME_PEERS) + " |")
+    out += time_rows(lambda w, s, n: [fig(summary([r.get(name(w, "vqhash", n, s)) for r in runs.values()]), "{:.1f}")] +
+                     [fig(ratio(runs, name(w, "vqhash", n, s), name(w, p, n, s))) for p, _ in TIME_PEERS])
     out.append("")
     # n = 8 over the key sets: each seed's median over the layouts.
     seeds = sorted({p.split("-")[1] for p in runs})
