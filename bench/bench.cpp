@@ -36,16 +36,9 @@ using bench::KeySet;
 using bench::KeyShape;
 
 template <class Map>
-std::unique_ptr<Map> filled(const KeySet &ks) {
-    auto m = std::make_unique<Map>();
-    bench::fill(*m, ks);
-    return m;
-}
-
-template <class Map>
 void lookup(benchmark::State &st, size_t n, KeyShape shape, bool present) {
     const KeySet &ks = bench::keys(n, shape);
-    auto m = filled<Map>(ks);
+    auto m = bench::filled<Map>(ks);
     for (auto _ : st) {
         bench::lookup_pass(*m, ks, present, [](void *v) { benchmark::DoNotOptimize(v); });
     }
@@ -63,7 +56,7 @@ void add_remove(benchmark::State &st, size_t n, KeyShape shape) {
 template <class Map>
 void overwrite(benchmark::State &st, size_t n, KeyShape shape) {
     const KeySet &ks = bench::keys(n, shape);
-    auto m = filled<Map>(ks);
+    auto m = bench::filled<Map>(ks);
     size_t round = 0;
     for (auto _ : st) bench::overwrite_pass(*m, ks, round++);
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * n));
@@ -86,7 +79,7 @@ void memory(benchmark::State &st, size_t n, KeyShape shape) {
             return mi.uordblks + mi.hblkhd;
         };
         size_t before = in_use();
-        auto m = filled<Map>(ks);
+        auto m = bench::filled<Map>(ks);
         per_key = static_cast<double>(in_use() - before) / static_cast<double>(n);
     }
     st.counters["bytes_per_key"] = per_key;
@@ -97,7 +90,7 @@ template <class Map>
 void fill_empty(benchmark::State &st, size_t n) {
     const KeySet &ks = bench::keys(n, {bench::Kind::random, 16});
     for (auto _ : st) {
-        auto m = filled<Map>(ks);
+        auto m = bench::filled<Map>(ks);
         st.PauseTiming();
         m.reset();
         st.ResumeTiming();

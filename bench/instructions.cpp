@@ -90,13 +90,6 @@ void measure(const char *name, F &&pass) {
 auto sink = [](void *v) { g_sink = g_sink + reinterpret_cast<uintptr_t>(v); };
 
 template <class Map>
-std::unique_ptr<Map> filled(const bench::KeySet &ks) {
-    auto m = std::make_unique<Map>();
-    bench::fill(*m, ks);
-    return m;
-}
-
-template <class Map>
 void workloads() {
     for (bench::KeyShape shape : bench::kKeyShapes) {
         for (size_t n : bench::kSizes) {
@@ -105,12 +98,12 @@ void workloads() {
             // lookups and overwrites, empty for add_remove.
             const bench::CaseName hit = bench::case_name_text("lookup_hit", Map::name, n, shape);
             in_child(hit.text, [&] {
-                auto m = filled<Map>(ks);
+                auto m = bench::filled<Map>(ks);
                 measure(hit.text, [&] { return bench::lookup_pass(*m, ks, true, sink); });
             });
             const bench::CaseName miss = bench::case_name_text("lookup_miss", Map::name, n, shape);
             in_child(miss.text, [&] {
-                auto m = filled<Map>(ks);
+                auto m = bench::filled<Map>(ks);
                 measure(miss.text, [&] { return bench::lookup_pass(*m, ks, false, sink); });
             });
             const bench::CaseName add_remove = bench::case_name_text("add_remove", Map::name, n, shape);
@@ -120,7 +113,7 @@ void workloads() {
             });
             const bench::CaseName overwrite = bench::case_name_text("overwrite", Map::name, n, shape);
             in_child(overwrite.text, [&] {
-                auto m = filled<Map>(ks);
+                auto m = bench::filled<Map>(ks);
                 size_t round = 0;
                 measure(overwrite.text, [&] { return bench::overwrite_pass(*m, ks, round++); });
             });
@@ -193,7 +186,7 @@ void scale() {
         std::snprintf(name, sizeof name, "scale_lookup/%s/n:%zu", Map::name, n);
         in_child(name, [&] {
             const bench::KeySet &ks = bench::keys(n, {bench::Kind::random, 16});
-            auto m = filled<Map>(ks);
+            auto m = bench::filled<Map>(ks);
             measure(name, [&] { return bench::lookup_pass(*m, ks, true, sink); });
         });
     }

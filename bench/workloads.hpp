@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -158,6 +159,14 @@ void fill(Map &m, const KeySet &ks) {
     for (size_t i = 0; i < ks.stored_p.size(); ++i) {
         m.add(ks.stored_p[i], const_cast<int *>(&ks.values[i]));
     }
+}
+
+// A new map holding the key set's stored keys.
+template <class Map>
+std::unique_ptr<Map> filled(const KeySet &ks) {
+    auto m = std::make_unique<Map>();
+    fill(*m, ks);
+    return m;
 }
 
 // One pass of each workload over the n keys; each answers the number of
