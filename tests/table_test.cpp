@@ -342,10 +342,14 @@ TEST_F(Table, HighBytesAndLongKeysAreOrdinaryKeys) {
 // and at different ones, agreeing up to every position through the inline
 // blocks (32 bytes) and a little past them, then differing in two swapped
 // neighbours (the same byte sum, so the same bucket) or one of them ending
-// there (the other has a space more, 32 in the byte sum). VQ_get, VQ_set and
-// VQ_del must each answer as strcmp does.
+// there (the other has a space more, 32 in the byte sum). The bytes around
+// the two keys are alike and not zero, alike and zero, or zero around one
+// and not around the other: a comparison that let a byte before a key or
+// past its NUL decide would answer wrongly in one of them. VQ_get, VQ_set
+// and VQ_del must each answer as strcmp does.
 TEST(KeyComparison, AgreesWithStrcmpAtEveryOffsetAndPosition) {
     constexpr size_t kOffsets = 16, kPositions = 48;
+    constexpr std::pair<char, char> kSurroundings[] = {{'z', 'z'}, {'\0', '\0'}, {'\0', 'z'}};
     std::string base(kPositions + 2, 'a');
     for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<char>('a' + i % 23);
     alignas(64) static char stored_buf[128], sought_buf[128];
@@ -362,33 +366,34 @@ TEST(KeyComparison, AgreesWithStrcmpAtEveryOffsetAndPosition) {
         };
         for (const auto &c : cases) {
             const bool equal = c[0] == c[1];
-            for (size_t so = 0; so < kOffsets; ++so) {
-                for (size_t fo = 0; fo < kOffsets; ++fo) {
-                    // Bytes around the keys that agree in both buffers, so
-                    // that only the keys' own bytes can tell them apart.
-                    memset(stored_buf, 'z', sizeof stored_buf);
-                    memset(sought_buf, 'z', sizeof sought_buf);
-                    char *stored = strcpy(stored_buf + so, c[0].c_str());
-                    char *sought = strcpy(sought_buf + fo, c[1].c_str());
-                    ASSERT_EQ(hash_func(stored), hash_func(sought));
-                    VQ_hash_table t = VQ_new_table();
-                    ASSERT_NE(t, nullptr);
-                    VQ_set(t, stored, as_value(&stored_value));
-                    const bool got_ok = VQ_get(t, sought) == (equal ? &stored_value : nullptr);
-                    VQ_set(t, sought, as_value(&sought_value));  // overwrite, or a second key
-                    const bool set_ok = VQ_get(t, stored) == (equal ? &sought_value : &stored_value) &&
-                                        vqtest::size(t) == (equal ? 1u : 2u);
-                    VQ_del(t, sought);
-                    const bool del_ok =
-                        VQ_get(t, stored) == (equal ? nullptr : &stored_value) && VQ_get(t, sought) == nullptr;
-                    if (!got_ok || !set_ok || !del_ok) {
-                        ADD_FAILURE() << "stored \"" << c[0] << "\" at offset " << so << ", sought \"" << c[1]
-                                      << "\" at offset " << fo << ": get " << got_ok << ", set " << set_ok << ", del "
-                                      << del_ok;
-                        ASSERT_LT(++failures, 10u);
+            for (const auto &[stored_fill, sought_fill] : kSurroundings) {
+                for (size_t so = 0; so < kOffsets; ++so) {
+                    for (size_t fo = 0; fo < kOffsets; ++fo) {
+                        memset(stored_buf, stored_fill, sizeof stored_buf);
+                        memset(sought_buf, sought_fill, sizeof sought_buf);
+                        char *stored = strcpy(stored_buf + so, c[0].c_str());
+                        char *sought = strcpy(sought_buf + fo, c[1].c_str());
+                        ASSERT_EQ(hash_func(stored), hash_func(sought));
+                        VQ_hash_table t = VQ_new_table();
+                        ASSERT_NE(t, nullptr);
+                        VQ_set(t, stored, as_value(&stored_value));
+                        const bool got_ok = VQ_get(t, sought) == (equal ? &stored_value : nullptr);
+                        VQ_set(t, sought, as_value(&sought_value));  // overwrite, or a second key
+                        const bool set_ok = VQ_get(t, stored) == (equal ? &sought_value : &stored_value) &&
+                                            vqtest::size(t) == (equal ? 1u : 2u);
+                        VQ_del(t, sought);
+                        const bool del_ok =
+                            VQ_get(t, stored) == (equal ? nullptr : &stored_value) && VQ_get(t, sought) == nullptr;
+                        if (!got_ok || !set_ok || !del_ok) {
+                            ADD_FAILURE()
+                                << "stored \"" << c[0] << "\" at offset " << so << ", sought \"" << c[1]
+                                << "\" at offset " << fo << ", around them " << int{stored_fill} << " and "
+                                << int{sought_fill} << ": get " << got_ok << ", set " << set_ok << ", del " << del_ok;
+                            ASSERT_LT(++failures, 10u);
+                        }
+                        vqtest::release_dropped_nodes();
+                        vqtest::release(t);
                     }
-                    vqtest::release_dropped_nodes();
-                    vqtest::release(t);
                 }
             }
         }

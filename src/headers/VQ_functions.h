@@ -37,13 +37,19 @@
  * Threads: a table is used by one thread at a time; callers that share one
  * serialise their calls. Separate tables share nothing.
  *
- * Reads around a key: the hash and the key comparison read whole aligned
- * blocks (16 or 32 bytes, 8 in the portable build) that hold a key's bytes,
- * so they may read bytes before a key's start and past its NUL within such
- * a block. An aligned block never crosses a page, so these reads cannot
- * fault, and the bytes outside the key never change an answer. valgrind's
- * default settings are clean; with --partial-loads-ok=no it reports them
- * as invalid reads. vqhash(7vqhash) says which sanitizers can be used.
+ * Reads around a key: in ordinary builds for x86-64 and aarch64, the hash
+ * and the key comparison read whole aligned blocks (16 or 32 bytes with
+ * SSE2 and AVX2, 16 and 8 with NEON) that hold a key's bytes, so they may
+ * read bytes before a key's start and past its NUL within such a block. An
+ * aligned block never crosses a page, so these reads cannot fault, and the
+ * bytes outside the key never change an answer; valgrind's default
+ * settings are clean. Every other build reads the key's bytes and its NUL
+ * and nothing else: every other processor, a build configured with
+ * -DVQ_PORTABLE_HASH=ON, and every build compiled with AddressSanitizer,
+ * ThreadSanitizer, MemorySanitizer or HWAddressSanitizer, whoever sets the
+ * flag (a parent project's flags too). Such a sanitizer checks the
+ * library's reads as it checks any other code, and valgrind is clean there
+ * with --partial-loads-ok=no as well. Both give the same answers.
  *
  * Cost: a keyed operation hashes the key once (linear in its length) and
  * walks one bucket's chain, comparing keys; with n keys spread over the 32

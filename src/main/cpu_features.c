@@ -10,6 +10,11 @@
  * do. Where the header or the macro is missing (another C library, an older
  * glibc), the answer is 0 and the SSE2 path serves every key.
  */
+#include "read_paths.h"
+
+/* Only the x86-64 block path asks; every other build compiles nothing here. */
+#ifdef VQ_HASH_X86
+
 #if defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
@@ -38,3 +43,8 @@ int vq_cpu_has_avx2(void) {
     return 0;
 #endif
 }
+
+#else
+/* A translation unit must declare something. */
+typedef int vq_no_processor_query;
+#endif

@@ -5,11 +5,12 @@
 // nothing from libstdc++. Everything the built library imports:
 //  - from the C library, calloc (the bucket array), malloc (each element),
 //    strcmp (where the compiler does not inline it, as s390x's does), and
-//    on x86-64 strlen (the rest of a long key);
+//    in the x86-64 block path strlen (the rest of a long key);
 //  - where the build turns the stack protector on, its failure call
 //    (__stack_chk_fail, and on some targets its guard, __stack_chk_guard);
-//  - on x86-64 with glibc, the processor query that cpu_features.c's
-//    CPU_FEATURE_ACTIVE expands to (__x86_get_cpuid_feature_leaf);
+//  - in the x86-64 block path with glibc, the processor query that
+//    cpu_features.c's CPU_FEATURE_ACTIVE expands to
+//    (__x86_get_cpuid_feature_leaf);
 //  - the list library's JX_iterate and JX_drop, which the loading process
 //    provides.
 // Sanitizer and coverage builds add their runtimes' names, and nothing else.
@@ -26,20 +27,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-// Which hash path this build has, all three giving the same bucket for
-// every key:
-//  - x86-64, whatever the C library: SSE2, which is part of x86-64 itself;
-//    and AVX2 for long keys where the C library reports that the processor
-//    has it and that it is in use (cpu_features.c; never without glibc);
-//  - aarch64: NEON, which every aarch64 processor has;
-//  - anything else (32-bit x86 among them, whose baseline has no SSE2), and
-//    any build with VQ_PORTABLE_HASH defined: plain C++.
-#if !defined(VQ_PORTABLE_HASH) && defined(__x86_64__)
-#define VQ_HASH_X86 1
-#endif
-#if !defined(VQ_PORTABLE_HASH) && !defined(VQ_HASH_X86) && defined(__aarch64__) && defined(__ARM_NEON)
-#define VQ_HASH_NEON 1
-#endif
+// Which reads this build makes of a key: VQ_HASH_X86, VQ_HASH_NEON or
+// VQ_IN_BOUNDS (read_paths.h).
+#include "read_paths.h"
 
 #ifdef VQ_HASH_X86
 #include <emmintrin.h>
@@ -51,40 +41,9 @@
 #include "JX_functions.h"
 #include "VQ_functions.h"
 
-// The hash and the key comparison read whole aligned blocks around a key
-// (see below): VQ_KEY_READS marks the functions that do. AddressSanitizer
-// would report the bytes outside the key as out of bounds, and
-// ThreadSanitizer as racing with whoever writes next to the key; so those
-// functions are exempted from both in such builds. The attribute also stops
-// them from being inlined into their callers, so it is applied only there;
-// elsewhere they are always inlined, as they are on every operation's path.
-// GCC says which sanitizer is on with a macro, clang with __has_feature;
-// both take the one attribute.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VQ_SANITIZED_READS
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VQ_SANITIZED_READS
-#endif
-#endif
-#ifdef VQ_SANITIZED_READS
-#define VQ_NO_SANITIZE_READS __attribute__((no_sanitize("address", "thread")))
-#endif
-// MemorySanitizer would take the bytes outside the key for uninitialised
-// ones that decide a branch, and HWAddressSanitizer would fault on them;
-// neither can be exempted so. A build with either stops here, whichever
-// build system asked for it (a parent project's flags too).
-#if defined(__has_feature)
-#if __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
-#error \
-    "vqhash cannot be built with MemorySanitizer or HWAddressSanitizer: its key hash reads whole aligned blocks around each key (use address, undefined, leak or thread)"
-#endif
-#endif
-#ifdef VQ_NO_SANITIZE_READS
-#define VQ_KEY_READS VQ_NO_SANITIZE_READS
-#else
+// The block paths' reading functions are always inlined, as they are on
+// every operation's path.
 #define VQ_KEY_READS __attribute__((always_inline))
-#endif
 
 // The names the operations call the visitors by, bound inside the library.
 // In the shared library they are hidden aliases of the exported visitors.
@@ -108,12 +67,6 @@
 #endif
 // Kept out of its callers: the rare paths, so that the common ones stay lean.
 #define VQ_OUT_OF_LINE __attribute__((noinline))
-// Out of line, and reading whole blocks around a key as VQ_KEY_READS says.
-#ifdef VQ_NO_SANITIZE_READS
-#define VQ_KEY_READS_OUT_OF_LINE VQ_OUT_OF_LINE VQ_NO_SANITIZE_READS
-#else
-#define VQ_KEY_READS_OUT_OF_LINE VQ_OUT_OF_LINE
-#endif
 
 extern "C" {
 
@@ -137,20 +90,19 @@ namespace {
 // five bits matter, and bytes may be added in lanes that wrap freely. That is
 // exact for any length, with no signed arithmetic at all.
 //
-// Every path reads the key in aligned blocks: 16 bytes for SSE2 and NEON,
-// 32 for AVX2's wide pass, 8 for the plain path. An aligned block never crosses a page boundary, so it cannot
-// fault even where it reaches before the key's first byte or past its NUL;
-// the bytes outside the key are neither searched for the NUL nor added. Only
-// a block that holds at least one byte of the key is ever read.
-// The sanitizers would report those reads, hence VQ_KEY_READS; for
-// valgrind they are aligned partial loads whose outside bytes never decide
-// anything. The block addresses are computed as integers, so no pointer is
-// ever formed outside the key.
+// The block paths read the key in aligned blocks: 16 bytes for SSE2 and
+// NEON, 32 for AVX2's wide pass. An aligned block never crosses a page
+// boundary, so it cannot fault even where it reaches before the key's first
+// byte or past its NUL; the bytes outside the key are neither searched for
+// the NUL nor added. Only a block that holds at least one byte of the key is
+// ever read. For valgrind they are aligned partial loads whose outside bytes
+// never decide anything. The in-bounds path reads the key's bytes alone.
 
 // short_pass's mark for a key that goes on past the one pass (x86 only;
 // the other paths read every key in one pass and never answer it).
 constexpr unsigned kLongKey = 0x80000000u;
 
+#ifndef VQ_IN_BOUNDS
 // Where key sits in its aligned block of `align` bytes (a power of two).
 inline unsigned offset_in_block(const char *key, uintptr_t align) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(key) & (align - 1));
@@ -163,6 +115,7 @@ inline const T *block_at(const char *key, uintptr_t align, uintptr_t blocks_on =
     const uintptr_t at = (reinterpret_cast<uintptr_t>(key) & ~(align - 1)) + blocks_on * align;
     return reinterpret_cast<const T *>(at);  // NOLINT(performance-no-int-to-ptr): see above
 }
+#endif
 inline bool is_long(unsigned b) { return __builtin_expect(static_cast<long>(b & kLongKey), 0) != 0; }
 
 #if defined(VQ_HASH_X86) || defined(VQ_HASH_NEON)
@@ -184,10 +137,9 @@ alignas(32) constexpr unsigned char kLaneWindow[96] = {
 
 #endif
 
-#ifndef VQ_HASH_X86
+#ifdef VQ_HASH_NEON
 
-// Words of 8 bytes, for the plain hash and for comparing keys wherever there
-// is no SSE2. Bytes are taken in memory order whatever the machine's byte
+// Words of 8 bytes, for comparing keys in the NEON path. Bytes are taken in memory order whatever the machine's byte
 // order.
 typedef uint64_t __attribute__((may_alias, aligned(8))) vq_word;
 
@@ -223,7 +175,7 @@ inline uint64_t low_bits(unsigned n) { return n == 0 ? 0 : ~uint64_t{0} >> (64 -
 // 0x80 in each byte of w that is not zero, 0 in every other byte; exact too.
 inline uint64_t nonzero_bytes(uint64_t w) { return (((w & kLowBits) + kLowBits) | w) & ~kLowBits; }
 
-#endif  // not VQ_HASH_X86
+#endif  // VQ_HASH_NEON
 
 #if defined(VQ_HASH_X86)
 
@@ -363,7 +315,7 @@ __attribute__((target("avx2"))) VQ_KEY_READS inline bool wide_step(const __m256i
 // block, 16-aligned, and holds no NUL; the 32-byte block that holds it may
 // start 16 bytes before it, on bytes of the key that the one pass summed,
 // which are left out.
-__attribute__((target("avx2"))) VQ_KEY_READS_OUT_OF_LINE unsigned wide_pass(const unsigned char *rest) {
+__attribute__((target("avx2"))) VQ_OUT_OF_LINE unsigned wide_pass(const unsigned char *rest) {
     const unsigned skip = offset_in_block(reinterpret_cast<const char *>(rest), 32);
     const auto *block = block_at<__m256i>(reinterpret_cast<const char *>(rest), 32);
     __m256i v = _mm256_load_si256(block);
@@ -420,34 +372,14 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
     return static_cast<unsigned>(vaddlvq_u8(acc)) & (VQ_BUCKET_COUNT - 1u);
 }
 
-#else  // the plain path
+#else  // the in-bounds path
 
-// The plain hash, for every processor: 8 bytes at a time in a 64-bit word.
-constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
-
-// The sum of the eight bytes of w, modulo 32 (kept in 0..255). Each byte is
-// cut to its low five bits, so the eight add up to at most 248 and the
-// multiplication gathers them in the top byte with no carry in between.
-inline unsigned word_sum(uint64_t w) { return static_cast<unsigned>(((w & 0x1f1f1f1f1f1f1f1fULL) * kEveryByte) >> 56); }
-
-VQ_KEY_READS inline unsigned short_pass(const char *key) {
-    const unsigned offset = offset_in_block(key, 8);
-    const auto *word = block_at<vq_word>(key, 8);
-    // In the first word, the bytes before the key's first byte are made
-    // non-zero for the NUL search and zero for the sum.
-    const uint64_t before = low_bits(8 * offset);
-    uint64_t w = load_word(word);
-    uint64_t nul = zero_bytes(w | before);
-    w &= ~before;
+// One byte at a time, up to the key's NUL: no byte outside the key is read.
+// Unsigned bytes in an unsigned sum, which wraps freely: its low five bits
+// are the signed sum's.
+inline unsigned short_pass(const char *key) {
     unsigned sum = 0;
-    while (nul == 0) {
-        sum += word_sum(w);
-        w = load_word(++word);
-        nul = zero_bytes(w);
-    }
-    // The word with the NUL: only the bytes before it are added.
-    const unsigned until = lowest_set_bit(nul) - 7u;  // bit index of the NUL byte
-    sum += word_sum(w & low_bits(until));
+    for (const auto *p = reinterpret_cast<const unsigned char *>(key); *p != 0; ++p) sum += *p;
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
 
@@ -464,20 +396,35 @@ inline unsigned long_key_bucket(const char *, unsigned partial) { return partial
 inline bool same_key(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
 
 // Keys that share their first bytes (ids, paths, URLs) go on past the first
-// byte. Where the two keys sit at the same offset in their aligned blocks,
-// as heap buffers do, their first blocks are compared with aligned reads
-// alone, inline and calling nothing; the reads follow the hash's rule (an
-// aligned block never crosses a page, so it cannot fault; the bytes before
-// a key are masked out, and the bytes after the first NUL or the first
-// difference never decide anything). Only blocks that hold a byte of both
-// keys are read: the walk stops at the block that holds the first
-// difference or the first key's NUL, which is no later than the other's.
-// Keys that agree past those blocks go on with strcmp, out of line, which
-// is faster over long runs. Keys at different offsets go to strcmp from
-// their first byte: to line such keys up from aligned reads alone, each
-// further block of a key has to wait for the test that the block before it
-// holds no NUL, and that made every such comparison tried slower than
-// glibc's strcmp (docs/performance.md lists them).
+// byte: in the in-bounds path with strcmp alone. In the block paths, where
+// the two keys sit at the same offset in their aligned blocks, as heap
+// buffers do, their first blocks are compared with aligned reads alone,
+// inline and calling nothing; the reads follow the hash's rule (an aligned
+// block never crosses a page, so it cannot fault; the bytes before a key are
+// masked out, and the bytes after the first NUL or the first difference
+// never decide anything). Only blocks that hold a byte of both keys are
+// read: the walk stops at the block that holds the first difference or the
+// first key's NUL, which is no later than the other's. Keys that agree past
+// those blocks go on with strcmp, out of line, which is faster over long
+// runs. Keys at different offsets go to strcmp from their first byte: to
+// line such keys up from aligned reads alone, each further block of a key
+// has to wait for the test that the block before it holds no NUL, and that
+// made every such comparison tried slower than glibc's strcmp
+// (docs/performance.md lists them).
+#ifdef VQ_IN_BOUNDS
+
+// The rest of a visitor, once the first bytes agree: strcmp, out of line,
+// so that the first step keeps nothing for it.
+template <int (*Act)(VQ_hash_element *, iterator_data *)>
+VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
+    if (strcmp(element->key, data->key) == 0) {
+        return Act(element, data);
+    }
+    return 0;
+}
+
+#else  // the block paths
+
 enum class Blocks { differ, equal, undecided };
 
 #ifdef VQ_HASH_X86
@@ -516,7 +463,7 @@ VQ_KEY_READS inline Blocks first_blocks(const char *a, const char *b, size_t *do
     const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
     return ((same >> __builtin_ctz(ends)) & 1u) != 0 ? Blocks::equal : Blocks::differ;
 }
-#else
+#else  // VQ_HASH_NEON
 constexpr uintptr_t kCompareBlock = 8;
 constexpr int kInlineBlocks = 4;
 
@@ -587,6 +534,8 @@ VQ_OUT_OF_LINE int visit_rest(VQ_hash_element *element, iterator_data *data) {
     return visit_by_strcmp<Act>(element, data, done);
 }
 
+#endif  // the block paths
+
 // A visitor in two steps. The first, inline in each visitor, compares the
 // keys' first bytes: the path most elements of a chain take, laid out to
 // run straight through to its return. It keeps nothing for later, so
@@ -603,9 +552,11 @@ inline int visit(void *operand, void *seek_data) {
     if (__builtin_expect(element->key[0] != data->key[0], 1)) {
         return 0;
     }
+#ifndef VQ_IN_BOUNDS
     if (__builtin_expect(!same_offset(element->key, data->key), 0)) {
         return visit_by_strcmp<Act>(element, data, 0);
     }
+#endif
     return visit_rest<Act>(element, data);
 }
 
