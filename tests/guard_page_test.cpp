@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Keys against unmapped pages: the hash and the key comparison read whole
-// aligned blocks around a key, which must never reach a page the key does
-// not touch. Each key sits either with its NUL in the last byte before an
+// Keys against unmapped pages: the block paths of the hash and the key
+// comparison read whole aligned blocks around a key, which must never
+// reach a page the key does not touch (and the in-bounds path reads no
+// byte outside the key at all). Each key sits either with its NUL in the last byte before an
 // unmapped page or with its first byte right after one, at every offset
 // within a block and for lengths across several blocks; an access beyond
 // would kill the test with SIGSEGV. The keys are looked up and compared

@@ -8,7 +8,8 @@
 #   must_fail.sh SOURCE_DIR BUILD_DIR
 # From the build: VQ_MEMCHECK_COMMAND (the memcheck tests' valgrind
 # command, its words joined by |) and VQ_INVALID_READ (a program that reads past a
-# block and exits 0), where memcheck is on; VQ_CF_NOTE (the control-flow
+# block and exits 0), where memcheck is on, and VQ_BLOCK_READS
+# (exact_blocks_test, where the build reads blocks around keys); VQ_CF_NOTE (the control-flow
 # mark, where the target has one).
 set -uo pipefail
 src="$1" build="$2"
@@ -66,6 +67,12 @@ row "scripts/test: the tarball's skips" 'skipped 8' tarball_skipped \
 if [ -n "${VQ_MEMCHECK_COMMAND:-}" ]; then
   IFS='|' read -r -a memcheck <<<"$VQ_MEMCHECK_COMMAND"
   row "memcheck" 'Invalid read' "${memcheck[@]}" "$VQ_INVALID_READ"
+  # With no partial loads allowed, on keys in exact heap blocks read by a
+  # block path: what the in-bounds builds' memcheck_in_bounds test would
+  # report if they read around a key.
+  if [ -n "${VQ_BLOCK_READS:-}" ]; then
+    row "memcheck without partial loads" 'Invalid read' "${memcheck[@]}" --partial-loads-ok=no "$VQ_BLOCK_READS"
+  fi
 else
   lacks memcheck "this build has no memcheck tests (VQ_MEMCHECK is off)"
 fi
