@@ -5,7 +5,9 @@
 # reads (CMakeLists.txt, debian/changelog, NEWS.md) and the script itself,
 # and takes it from between releases to a release and on, bumping the
 # version in some of them at a time. Then, where this clone has the 1.0.1
-# release commit, 1.0.1's tarball is made again from what NEWS.md records.
+# and 1.0.2 release commits, their tarballs are made again from what
+# NEWS.md records: 1.0.2's also with git settings that would change git
+# archive's output if they reached it.
 #   release_check.sh SOURCE_DIR
 set -euo pipefail
 src="$1"
@@ -45,7 +47,17 @@ expect() {
 }
 expect refused "a tree between releases" HEAD -- "is no release"
 expect refused "its version, asked for before it is released" "$version" -- "no entry for $version"
-expect ok "its snapshot, named as one" --snapshot -- "vqhash-$version-dev\.[0-9]\{8\}\.g[0-9a-f]\{12\} "
+expect ok "its snapshot, named as one" --snapshot -- "vqhash-$version-dev\.[0-9]\{8\}\.1\.g[0-9a-f]\{12\} "
+# Snapshots of one day sort by their history, not by their hash.
+first="$(scripts/release --snapshot 2>&1 | tail -n 1)"
+commit "one more"
+second="$(scripts/release --snapshot 2>&1 | tail -n 1)"
+if [ "$(printf '%s\n%s\n' "$second" "$first" | sort -V | tail -n 1)" = "$second" ]; then
+  echo "ok: a later snapshot sorts later"
+else
+  echo "FAIL: $second sorts below $first"
+  fails=$((fails + 1))
+fi
 # The release: the three edits of docs/releasing.md.
 sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "")/' CMakeLists.txt
 commit "half a release"
@@ -81,15 +93,33 @@ git checkout -q "$release_commit"
 sed -i "1s/([^)]*)/(9.8.8-1)/" debian/changelog
 commit "changelog ahead"
 expect refused "debian/changelog ahead" HEAD -- "debian/changelog '9.8.8'"
-# 1.0.1 again, byte for byte, where this clone has its commit.
-if git -C "$src" cat-file -e df0cdd09ada844d6eab50c20531a5d1709263cc4 2>/dev/null; then
-  if out="$("$src/scripts/release" 1.0.1 2>&1)" && grep -q "as NEWS.md records" <<<"$out"; then
-    echo "ok: 1.0.1 made again: $(head -n 1 <<<"$out")"
+# made_again VERSION [what [ENV...]]: VERSION's tarball made again from a
+# clone of this tree with this tree's script, byte for byte as recorded.
+made_again() {
+  local version="$1" what="${2:-}" out
+  shift 2 || shift $#
+  if out="$(cd "$scratch/clone" && env "$@" scripts/release "$version" 2>&1)" && grep -q "as NEWS.md records" <<<"$out"; then
+    echo "ok: $version made again${what:+ $what}: $(head -n 1 <<<"$out")"
   else
-    echo "FAIL: 1.0.1 not made again as recorded: $out"
+    echo "FAIL: $version not made again as recorded${what:+ $what}: $out"
     fails=$((fails + 1))
   fi
+}
+if git -C "$src" cat-file -e 2bab8f3f63347c04d41b31ba89f577b88ab6a1ad 2>/dev/null; then
+  git clone -q --shared "$src" "$scratch/clone"
+  # This tree's script and record, whatever HEAD's are.
+  cp "$src/NEWS.md" "$scratch/clone/"
+  cp "$src/scripts/release" "$scratch/clone/scripts/"
+  made_again 1.0.1
+  made_again 1.0.2
+  made_again 1.0.2 "with tar.umask 0022 set" GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=tar.umask GIT_CONFIG_VALUE_0=0022
+  mkdir -p "$scratch/home"
+  printf '* export-ignore\n' >"$scratch/home/attributes"
+  printf '[core]\n\tattributesFile = %s\n' "$scratch/home/attributes" >"$scratch/home/.gitconfig"
+  made_again 1.0.2 "with a global core.attributesFile" HOME="$scratch/home"
+  printf '*.md export-ignore\n' >"$scratch/clone/.git/info/attributes"
+  made_again 1.0.2 "with .git/info/attributes"
 else
-  echo "this clone lacks 1.0.1's commit (shallow?): 1.0.1 not made again"
+  echo "this clone lacks 1.0.2's commit (shallow?): 1.0.1 and 1.0.2 not made again"
 fi
 [ "$fails" -eq 0 ]
