@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # scripts/abi-check on baselines it must refuse: the release baseline with
 # one field of a public record renamed, and with one exported function
-# taken out (so the built library has one function more than it); and a
-# library without debug information.
+# taken out (so the built library has one function more than it); a
+# library without debug information, and one built by clang.
 #   abi_check_check.sh BUILD_DIR    (a build with debug information)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,6 +48,23 @@ if "$root/scripts/abi-check" "$work/stripped" >"$work/out" 2>&1 || ! grep -q "no
   fails=$((fails + 1))
 else
   echo "abi_check_check: ok: a library without debug information is refused, naming it"
+fi
+# A library whose debug information another compiler wrote is refused with
+# exit status 2, naming it, where clang is installed.
+if command -v clang >/dev/null; then
+  mkdir "$work/clang"
+  for lib in vqhash jxlist; do
+    echo "int VQ_new_table(void) { return 0; }" | clang -x c -g -shared -fPIC - -o "$work/clang/lib$lib.so.1.0.0"
+  done
+  rc=0
+  "$root/scripts/abi-check" "$work/clang" >"$work/out" 2>&1 || rc=$?
+  if [ "$rc" -ne 2 ] || ! grep -q "built by '.*clang" "$work/out"; then
+    echo "abi_check_check: FAIL: a library built by clang is not refused with exit status 2 (exit $rc):" >&2
+    cat "$work/out" >&2
+    fails=$((fails + 1))
+  else
+    echo "abi_check_check: ok: a library built by clang is refused, naming its compiler"
+  fi
 fi
 # And the release baseline itself, unchanged, is accepted.
 "$root/scripts/abi-check" "$build" --baseline "$root/abi" >/dev/null
