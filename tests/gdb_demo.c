@@ -124,8 +124,9 @@ int main(void) {
     for (size_t i = 0; i + 1 < sizeof at_cap; ++i) {
         at_cap[i] = 'c';
     }
-    /* 01 a b 7f 0: escapes that a following letter or digit must not extend. */
-    static char escaped[] = "\001ab\1770";
+    /* 01 a b 7f 0: escapes that a following letter or digit must not
+     * extend; then ??=, which a C compiler with trigraphs would read as #. */
+    static char escaped[] = "\001ab\1770?\?=";
     VQ_hash_table cap_table = VQ_new_table();
     VQ_hash_table escape_table = VQ_new_table();
     if (cap_table == NULL || escape_table == NULL) {

@@ -24,9 +24,9 @@ import gdb
 import gdb.printing
 
 BUCKETS = 32
-# The printers read at most this many elements of a table, a few
-# milliseconds of reading: a table with more is shown up to here and said
-# to have more. gdb's own `set print elements` limit applies too.
+# The printers read at most this many elements of a table, so that a print
+# of a large table (or of one whose chain loops) ends: a table with more is
+# shown up to here and said to have more. gdb's own `set print elements` limit applies too.
 MAX_ELEMENTS = 2048
 
 
@@ -94,17 +94,21 @@ def _quoted(raw):
     """raw as the inside of a C string literal: printable ASCII as it is,
     a quote and a backslash escaped, every other byte as a three-digit octal
     escape, which C reads back as the same byte (three digits end an octal
-    escape, so the next character, a digit too, is read as itself). gdb's
-    own strings write some of these bytes as \\n or \\t instead."""
+    escape, so the next character, a digit too, is read as itself), and a
+    question mark that follows another as \\?, so that no ?? can start a
+    trigraph. gdb's own strings write some of these bytes as \\n or \\t
+    instead."""
     out = []
+    previous = None
     for c in raw:
         ch = chr(c)
-        if ch in "\"\\":
+        if ch in "\"\\" or (ch == "?" and previous == "?"):
             out.append("\\" + ch)
         elif 0x20 <= c < 0x7F:
             out.append(ch)
         else:
             out.append("\\%03o" % c)
+        previous = ch
     return "".join(out)
 
 

@@ -29,7 +29,8 @@ grep -Eq '= \{key = "ba", value = 0x[0-9a-f]+ <three>\}' <<<"$out" || fail "the 
 grep -Eq '= \(VQ_hash_table\) 0x[0-9a-f]+' <<<"$out" || fail "print/r does not show the raw pointer"
 grep -Fq '= VQ_hash_table with 1 key = {[13] "q\"\\\177\377" = 0x0}' <<<"$out" || fail "a key is not quoted and escaped"
 # Three-digit octal: the a, b and 0 after the escapes stay themselves in C.
-grep -Fq '= VQ_hash_table with 1 key = {[19] "\001ab\1770" = 0x0}' <<<"$out" || fail "escapes run into the bytes after them"
+grep -Fq '= VQ_hash_table with 1 key = {[14] "\001ab\1770?\?=" = 0x0}' <<<"$out" ||
+  fail "escapes run into the bytes after them, or ?? starts a trigraph"
 grep -Eq '= VQ_hash_table with 0 keys$' <<<"$out" || fail "an empty table is not shown as such"
 # A key of 1099 bytes shows its first 1024 and "..."; bucket 31 is shown.
 grep -Eq "= VQ_hash_table with 2 keys = \{\[25\] \"k{1024}\"\.\.\. = 0x0, \[31\] \"\\\\377\" = 0x0\}" <<<"$out" ||
