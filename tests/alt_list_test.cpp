@@ -10,6 +10,7 @@
 #include "support/alt_list.hpp"
 #include "support/list_variant.hpp"
 #include "support/table_check.hpp"
+#include "vqhash.hpp"
 
 namespace {
 
@@ -54,8 +55,44 @@ TEST_F(AltList, AddAndDelWalkEvenAnEmptyBucket) {
     EXPECT_EQ(alt_list::counters().null_walks, 1u);
     VQ_add(table, alpha, alpha);
     EXPECT_EQ(alt_list::counters().null_walks, 2u);
+    EXPECT_EQ(alt_list::counters().iterate_calls, 2u);  // the store into the empty bucket walks nothing more
     EXPECT_EQ(alt_list::counters().visits, 0u);
     EXPECT_EQ(VQ_get(table, alpha), alpha);
+}
+
+// The walks each store makes, from C and from the C++ owner, which finds a
+// key itself through the public layout: an overwrite of a present key in
+// place, with no call; a new key stored by VQ_set alone.
+TEST_F(AltList, StoresWalkAsDocumentedFromCAndFromTheCxxOwner) {
+    vqhash::unique_table<char> owner;
+    ASSERT_TRUE(owner.valid());
+    VQ_set(table, ab, ab);
+    owner.set("ab", ab);
+    struct Step {
+        const char *what;
+        void (*store)(VQ_hash_table, vqhash::unique_table<char> &, char *);
+        size_t walks;
+    };
+    const Step steps[] = {
+        {"VQ_add of a new key into a bucket with elements: seek, then set",
+         [](VQ_hash_table t, vqhash::unique_table<char> &, char *k) { VQ_add(t, k, k); }, 2},
+        {"VQ_set of a present key", [](VQ_hash_table t, vqhash::unique_table<char> &, char *k) { VQ_set(t, k, k); }, 1},
+        {"VQ_add of a present key", [](VQ_hash_table t, vqhash::unique_table<char> &, char *k) { VQ_add(t, k, k); }, 1},
+        {"unique_table::add of a new key: VQ_set's walk alone",
+         [](VQ_hash_table, vqhash::unique_table<char> &o, char *k) { o.add(k, k); }, 1},
+        {"unique_table::set of a present key: in place, no call",
+         [](VQ_hash_table, vqhash::unique_table<char> &o, char *k) { o.set(k, k); }, 0},
+        {"unique_table::add of a present key: no call",
+         [](VQ_hash_table, vqhash::unique_table<char> &o, char *k) { o.add(k, k); }, 0},
+    };
+    for (const Step &step : steps) {
+        alt_list::reset_counters();
+        step.store(table, owner, ba);
+        EXPECT_EQ(alt_list::counters().iterate_calls, step.walks) << step.what;
+    }
+    EXPECT_EQ(VQ_get(table, ba), ba);
+    EXPECT_EQ(owner.get("ba"), ba);
+    EXPECT_EQ(owner.size(), 2u);
 }
 
 TEST_F(AltList, DroppedElementsAreHandedOverNotFreed) {

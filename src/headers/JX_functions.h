@@ -12,6 +12,11 @@
  * nothing else of a node. A chain ends at a node whose JX_next is null; a
  * node alone has both links null.
  *
+ * Neither operation may throw: the table's code is built without
+ * exceptions and cannot pass one on, and the members of vqhash.hpp that
+ * call into the table are noexcept, so an exception from a list operation
+ * ends the program (std::terminate).
+ *
  * libjxlist: JX_drop releases the node with free(). Every element of a
  * vqhash table is a separate malloc() block, so removing keys through
  * libjxlist leaks nothing.

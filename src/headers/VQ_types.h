@@ -4,7 +4,9 @@
  *
  * The layouts below are part of the ABI: field order and types must not
  * change. Callers may read them (for example to walk a bucket's chain), but
- * must change a table only through the functions of VQ_functions.h.
+ * must change a table only through the functions of VQ_functions.h. (The
+ * C++ owner of vqhash.hpp, part of this library, also overwrites a present
+ * key's value in its element.)
  */
 #ifndef VQ_TYPES_H
 #define VQ_TYPES_H

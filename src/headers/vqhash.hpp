@@ -21,9 +21,11 @@
 // Needs C++11 or later.
 //
 // The C functions take `char *` keys but never write through them, so this
-// layer takes `const char *`. Nothing here throws: a table made when the heap
-// is exhausted is not valid(), and a store that cannot allocate stores
-// nothing (see VQ_functions.h).
+// layer takes `const char *`. Nothing here throws, and the list operations
+// must not either (JX_functions.h): every member is noexcept, so an
+// exception from a program's own JX_iterate or JX_drop ends the program. A
+// table made when the heap is exhausted is not valid(), and a store that
+// cannot allocate stores nothing (see VQ_functions.h).
 #ifndef VQHASH_HPP
 #define VQHASH_HPP
 
@@ -198,9 +200,11 @@ private:
 // table.
 //
 // Cost beside the view's: a store of a new key allocates its copy (one
-// malloc and a copy of the key) and walks the key's chain once more before
-// handing it to VQ_set; an overwrite walks the chain once, as VQ_set would;
-// a removal walks it once more before VQ_del and frees the copy.
+// malloc and a copy of the key) and walks the key's chain once more,
+// through the public layout, before handing it to VQ_set; an overwrite
+// walks the chain once so and writes the value into the element in place,
+// calling neither VQ_set nor the list library; a removal walks it once
+// more before VQ_del and frees the copy.
 template <class T>
 class unique_table {
 public:
