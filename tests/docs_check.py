@@ -76,7 +76,7 @@ RULES = {
     "ownership": "The pointer you store is the",
     "the first key pointer kept on overwrite": "while the buffer passed to the overwrite",
     "threads": "Separate tables share nothing",
-    "errno": "as C library functions do",
+    "errno": "that succeeds leaves errno as it was",
     "the visitors' short names": "never captures them",
 }
 home = src / "src" / "headers" / "VQ_functions.h"

@@ -115,7 +115,7 @@ VQ_API int hash_func(char *key) VQ_NONNULL(1);
  *
  * errno: when the heap is exhausted, a new key is not stored, the table is
  * left exactly as it was, and errno is as malloc left it (ENOMEM). A store
- * that succeeds leaves errno as it was, as C library functions do; so to
+ * that succeeds leaves errno as it was; so to
  * tell a failed store from one that worked, set errno to 0 before the call
  * and test it after. An overwrite never allocates. VQ_add, of a new key,
  * fails and succeeds the same way.
