@@ -115,3 +115,9 @@ set(VQ_JX_MAN3 ${PROJECT_BINARY_DIR}/man/man3/JX_iterate.3vqhash ${PROJECT_BINAR
 install(FILES ${VQ_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT vqhash-dev)
 install(FILES ${VQ_JX_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT jxlist-dev)
 install(FILES ${PROJECT_BINARY_DIR}/man/man7/vqhash.7vqhash DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT vqhash-dev)
+
+# Last: a file that both -dev components install (JX_functions.h, the CMake
+# package, the list operations' pages) is written twice by a whole install;
+# the manifest lists it once, so that removing what it lists
+# (xargs rm < build/install_manifest.txt) removes each file once.
+install(CODE "list(REMOVE_DUPLICATES CMAKE_INSTALL_MANIFEST_FILES)" COMPONENT vqhash-dev)
