@@ -294,20 +294,19 @@ def scale(scale_runs, counted):
     t = {(w, mp, n): summary([r.get(f"{w}/{mp}/n:{n}") for r in scale_runs.values()])
          for w in ("scale_lookup", "scale_fill") for mp in ("vqhash", "std::unordered_map") for n in sizes}
     spread = max(s[1] for s in t.values() if s)
-    top, below = sizes[-1], sizes[-2]
+    top = sizes[-1]
     look = lambda mp, n: t[("scale_lookup", mp, n)][0]  # ns per lookup
-    guess = look("vqhash", top) + (look("vqhash", top) - look("vqhash", below)) * 9 * top / (top - below)
-    rows = ["| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + f" | 10^{len(str(top))} |",
-            "|---|" + "---:|" * (len(sizes) + 1)]
+    # Measured sizes alone: a walk's cost per element rises as the table
+    # leaves the caches, so no larger size follows from these.
+    rows = ["| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + " |",
+            "|---|" + "---:|" * len(sizes)]
     for mp, label in (("vqhash", "vqhash"), ("std::unordered_map", "`std::unordered_map`")):
-        last = f"about {fmt_ns(guess)} (extrapolated)" if mp == "vqhash" else "—"
-        rows.append(f"| {label} lookup, time | " + " | ".join(fmt_ns(look(mp, n)) for n in sizes) + f" | {last} |")
+        rows.append(f"| {label} lookup, time | " + " | ".join(fmt_ns(look(mp, n)) for n in sizes) + " |")
         rows.append(f"| {label} lookup, instructions | " +
-                    " | ".join(cell(counted.get(f"scale_lookup/{mp}/n:{n}")) for n in sizes) + " | — |")
+                    " | ".join(cell(counted.get(f"scale_lookup/{mp}/n:{n}")) for n in sizes) + " |")
     for mp, label in (("vqhash", "vqhash fill with n new keys"), ("std::unordered_map", "`std::unordered_map` fill")):
         fill = lambda n: t[("scale_fill", mp, n)][0] * n  # the whole fill
-        last = f"about {fmt_ns(fill(top) * 100)} (extrapolated, n squared)" if mp == "vqhash" else "—"
-        rows.append(f"| {label}, time | " + " | ".join(fmt_ns(fill(n)) for n in sizes) + f" | {last} |")
+        rows.append(f"| {label}, time | " + " | ".join(fmt_ns(fill(n)) for n in sizes) + " |")
     rng = random.Random(1)
     rand = chains("".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(16)) for _ in range(top))
     numbered = chains(f"key{i}" for i in range(1, top + 1))
