@@ -147,6 +147,13 @@ TEST(CppUniqueTable, FreesItsTableOnDestructionAndOnMoveAssignment) {
         vqhash::unique_table<int> c(std::move(b));
         EXPECT_EQ(failing_malloc::live_blocks() - before, 3) << "a move frees nothing";
         EXPECT_EQ(c.get("x"), &v);
+        // Moved into itself (through a reference, as generic code does):
+        // it keeps its table and keys, and frees nothing.
+        vqhash::unique_table<int> &same = c;
+        c = std::move(same);
+        EXPECT_TRUE(c.valid());
+        EXPECT_EQ(c.get("x"), &v);
+        EXPECT_EQ(failing_malloc::live_blocks() - before, 3) << "a move into itself frees nothing";
     }
     EXPECT_EQ(failing_malloc::live_blocks(), before);
 }
