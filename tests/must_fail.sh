@@ -37,6 +37,19 @@ row() {
   fi
 }
 lacks() { echo "must_fail: $1: left out: $2"; }
+verdict() {
+  [ "$fails" -eq 0 ] || { echo "must_fail: $fails of $rows checks passed a bad input or failed for another reason" >&2; exit 1; }
+  echo "must_fail: each of $rows checks fails on its bad input"
+}
+
+# With VQ_MUST_FAIL_PLANTED set, two planted rows alone, so that must_fail's
+# own judgement is shown failing (the must_fail_planted test expects it to):
+# a check that passes every input, and one that fails without its words.
+if [ -n "${VQ_MUST_FAIL_PLANTED:-}" ]; then
+  row "planted: a check that cannot fail" 'anything' true
+  row "planted: a check that fails without saying why" 'the words it must say' false
+  verdict
+fi
 
 # scripts/test's own judgements, sourced: a matrix build with a failing
 # test, a ctest summary that counts failures, a coverage run that held only
@@ -164,5 +177,4 @@ else
   lacks "docs_check.py" "python3 is not installed"
 fi
 
-[ "$fails" -eq 0 ] || { echo "must_fail: $fails of $rows checks passed a bad input or failed for another reason" >&2; exit 1; }
-echo "must_fail: each of $rows checks fails on its bad input"
+verdict
