@@ -90,22 +90,46 @@ else
   lacks memcheck "this build has no memcheck tests (VQ_MEMCHECK is off)"
 fi
 
-# The ELF checks, on files that break one rule each: a library that needs
-# libstdc++ beside the C library, one with an initialiser, an archive that
-# refers to operator new, an archive with one member of two unmarked; and
-# the header check on a header that warns, and on one that needs C11.
+# The ELF checks, on files that break one rule each: libraries of the
+# table's exports that need libstdc++ beside the C library, that have an
+# initialiser, that import a function not listed, that reach one of their
+# own exports through a relocation, that leave imports to be bound lazily;
+# an archive that refers to operator new, an archive with one member of two
+# unmarked; and the header check on a header that warns, and on one that
+# needs C11.
 names="$(sed -n '/global:/,/local:/p' "$src/src/main/vqhash.map" | grep -o '^ *[A-Za-z_][A-Za-z0-9_]*;' | tr -d ' ;')"
 for n in $names; do echo "void $n(void) {}"; done >"$work/names.c"
-if command -v g++ >/dev/null && "$cc" -shared -fPIC "$work/names.c" -o "$work/libneeds.so" \
-  -Wl,--version-script="$src/src/main/vqhash.map" -Wl,--no-as-needed -lstdc++ 2>"$work/cc.log"; then
-  row "elf_check.sh: NEEDED" 'needs' "$src/tests/elf_check.sh" "$work/libneeds.so" "$src/src/main/vqhash.map" libc.so.6
+# elf_fixture NAME [cc arguments...]: lib NAME.so of the table's exports.
+elf_fixture() {
+  local name="$1"
+  shift
+  "$cc" -shared -fPIC -nostartfiles -o "$work/$name.so" -Wl,--version-script="$src/src/main/vqhash.map" \
+    -Wl,-soname,libvqhash.so.1 "$@"
+}
+libc_of() { readelf -dW "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep libc; }
+elf_row() {  # elf_row WHAT WORDS LIB [options...]
+  local what="$1" words="$2" lib="$3"
+  shift 3
+  row "elf_check.sh: $what" "$words" "$src/tests/elf_check.sh" "$lib" "$src/src/main/vqhash.map" libvqhash.so.1 \
+    --needed "$(libc_of "$lib")" --may-import "JX_iterate JX_drop" "$@"
+}
+if command -v g++ >/dev/null && elf_fixture libneeds "$work/names.c" -Wl,-z,now -Wl,--no-as-needed -lstdc++ 2>"$work/cc.log"; then
+  row "elf_check.sh: NEEDED" 'needs' "$src/tests/elf_check.sh" "$work/libneeds.so" "$src/src/main/vqhash.map" \
+    libvqhash.so.1 --needed libc.so.6
 else
-  lacks "elf_check.sh" "no libstdc++ to link a library against"
+  lacks "elf_check.sh: NEEDED" "no libstdc++ to link a library against"
 fi
 { cat "$work/names.c"; echo '__attribute__((constructor)) static void start(void) {}'; } >"$work/init.c"
-"$cc" -shared -fPIC "$work/init.c" -o "$work/libinit.so" -Wl,--version-script="$src/src/main/vqhash.map"
-row "elf_check.sh: an initialiser" 'initialiser' "$src/tests/elf_check.sh" "$work/libinit.so" "$src/src/main/vqhash.map" \
-  "$(readelf -dW "$work/libinit.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+elf_fixture libinit "$work/init.c" -Wl,-z,now
+elf_row "an initialiser" 'initialiser' "$work/libinit.so"
+{ cat "$work/names.c"; echo 'extern int puts(const char *); int vq_say(void) { return puts("x"); }'; } >"$work/puts.c"
+elf_fixture libputs "$work/puts.c" -Wl,-z,now
+elf_row "an import not listed" 'imports puts' "$work/libputs.so"
+{ cat "$work/names.c"; echo 'void (*vq_kept)(void) = VQ_set;'; } >"$work/reloc.c"
+elf_fixture libreloc "$work/reloc.c" -Wl,-z,now
+elf_row "an export reached through a relocation" 'its own VQ_set through a dynamic relocation' "$work/libreloc.so"
+elf_fixture liblazy "$work/names.c" -Wl,-z,lazy
+elf_row "lazy binding" 'BIND_NOW' "$work/liblazy.so"
 {
   cat "$work/names.c"
   echo 'extern void *_Znwm(unsigned long);'

@@ -14,7 +14,7 @@
 //  - the list library's JX_iterate and JX_drop, which the loading process
 //    provides.
 // Sanitizer and coverage builds add their runtimes' names, and nothing else.
-// elf_test holds the library to this list.
+// tests/elf_check.sh holds the library to this list (tests/CMakeLists.txt).
 //
 // The operations hand the visitors to JX_iterate through hidden aliases
 // (vq_local_*), so those calls bind to this library's own code even when the
