@@ -155,6 +155,41 @@ rm -rf "$work/include" && mkdir -p "$work/include" && cp -r "$build/include/vqha
 printf '#ifndef __cplusplus\n_Noreturn void vq_fixture_stop(void);\n#endif\n' >>"$work/include/vqhash/VQ_types.h"
 row "header_check.sh: C99" 'ISO C99 does not support' "$src/tests/header_check.sh" "$work/include"
 
+# without_avx2.sh's two judgements: a program that runs an AVX2
+# instruction wherever the processor has it, whatever the C library was
+# told (so on Haswell with glibc.cpu.hwcaps=-AVX2), and a probe that names
+# a code range in which nothing runs, where some of libvqhash's AVX2 must.
+if command -v qemu-x86_64 >/dev/null && [ "$(uname -m)" = x86_64 ]; then
+  cat >"$work/avx2.c" <<'EOF'
+#include <immintrin.h>
+__attribute__((target("avx2"))) static int add(int c) {
+    __m256i x = _mm256_set1_epi8((char)c);
+    x = _mm256_add_epi8(x, x);
+    return _mm256_extract_epi8(x, 0);
+}
+int main(int c, char **v) {
+    (void)v;
+    return __builtin_cpu_supports("avx2") && add(c) != 2 * c;
+}
+EOF
+  "$cc" -O1 "$work/avx2.c" -o "$work/avx2"
+  printf '#include <stdio.h>\nint main(void) { puts("libvqhash code: 0 1"); return 0; }\n' >"$work/empty_probe.c"
+  "$cc" "$work/empty_probe.c" -o "$work/empty_probe"
+  row "without_avx2.sh: none may run" 'an AVX2 instruction ran on Haswell with glibc' \
+    "$src/tests/without_avx2.sh" qemu-x86_64 "$work/empty_probe" "$work/avx2"
+  row "without_avx2.sh: some must run" "no AVX2 instruction of libvqhash's ran on Haswell" \
+    "$src/tests/without_avx2.sh" qemu-x86_64 "$work/empty_probe" /bin/true
+else
+  lacks "without_avx2.sh" "no qemu-x86_64 on an x86-64 machine"
+fi
+
+# .ci/run's own judgement: scripts/test's last line with a stage skipped.
+mkdir -p "$work/ci/.ci" "$work/ci/scripts"
+cp "$src/.ci/run" "$work/ci/.ci/run"
+printf '#!/bin/sh\necho "== passed in 1 s: stages 1 2 3 4 5 6 8 ran; skipped: 7 (needs root)"\n' >"$work/ci/scripts/test"
+chmod +x "$work/ci/scripts/test"
+row ".ci/run: a skipped stage" 'does not name stages 1 2 3 4 5 6 7 8' env -u VQ_TEST_STAGES bash "$work/ci/.ci/run"
+
 # What ships: a record that lacks one line of what a component installs,
 # and two packages, one with a link into the other that it does not depend
 # on.

@@ -3,8 +3,9 @@
 # Runs a test program under qemu-user on x86-64 processors that must not run
 # an AVX2 instruction, and checks that it passes and that none ran: qemu logs
 # every block of code it translates, and none may use a ymm register. qemu
-# would run an AVX2 instruction even where the processor model lacks it, so
-# the log, not a fault, is what tells. An AVX2 instruction is an integer
+# faults on an AVX2 instruction where the processor model lacks AVX2, but
+# runs one where the model has it and only the C library was told not to
+# use it (the tunable below), so the log is what tells. An AVX2 instruction is an integer
 # one on ymm registers (vp..., v...i128); AVX alone has ymm moves and
 # floating-point work, which the C library's memcpy uses wherever AVX is on,
 # and vptest. The processors:
@@ -22,10 +23,8 @@
 set -euo pipefail
 qemu="$1" probe="$2"
 shift 2
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-out="$(mktemp)"
-trap 'rm -f "$log" "$out"' EXIT
+log="$(mktemp)" probe_log="$(mktemp)" out="$(mktemp)"
+trap 'rm -f "$log" "$probe_log" "$out"' EXIT
 run() {  # run NAME YMM_EXPECTED QEMU_ARGUMENTS...: the tests, then the probe
   local name="$1" want="$2"
   shift 2
@@ -33,7 +32,7 @@ run() {  # run NAME YMM_EXPECTED QEMU_ARGUMENTS...: the tests, then the probe
   local ymm
   ymm="$(grep -E "$avx2" "$log" | grep -cvE ' (vptest|vpermil)' || true)"
   # The probe, counting only what ran inside libvqhash.
-  "$qemu" "$@" -d in_asm -D "$log" "$probe" >"$out" || { echo "the probe fails on $name" >&2; exit 1; }
+  "$qemu" "$@" -d in_asm -D "$probe_log" "$probe" >"$out" || { echo "the probe fails on $name" >&2; exit 1; }
   local range ours
   range="$(sed -n 's/^libvqhash code: //p' "$out")"
   [ -n "$range" ] || { echo "the probe printed no code range" >&2; exit 1; }
@@ -42,14 +41,14 @@ run() {  # run NAME YMM_EXPECTED QEMU_ARGUMENTS...: the tests, then the probe
   while read -r at _; do
     at="${at%:}"
     if ((at >= lo && at < hi)); then ours=$((ours + 1)); fi
-  done < <(grep -E "$avx2" "$log" | grep -vE ' (vptest|vpermil)' || true)
+  done < <(grep -E "$avx2" "$probe_log" | grep -vE ' (vptest|vpermil)' || true)
   echo "$name: passed, $ymm translated AVX2 instructions in the tests, $ours in libvqhash's code"
   if [ "$want" = some ] && [ "$ours" -eq 0 ]; then
     echo "no AVX2 instruction of libvqhash's ran on $name: the checks above would see nothing" >&2
     exit 1
   fi
   if [ "$want" = none ] && [ "$ymm" -ne 0 ]; then
-    grep -E "$avx2" "$log" | grep -m 5 -vE ' (vptest|vpermil)' >&2
+    grep -E "$avx2" "$log" | grep -m 5 -vE ' (vptest|vpermil)' >&2 || true
     echo "an AVX2 instruction ran on $name" >&2
     exit 1
   fi
