@@ -161,15 +161,11 @@ row "header_check.sh: C99" 'ISO C99 does not support' "$src/tests/header_check.s
 # a code range in which nothing runs, where some of libvqhash's AVX2 must.
 if command -v qemu-x86_64 >/dev/null && [ "$(uname -m)" = x86_64 ]; then
   cat >"$work/avx2.c" <<'EOF'
-#include <immintrin.h>
-__attribute__((target("avx2"))) static int add(int c) {
-    __m256i x = _mm256_set1_epi8((char)c);
-    x = _mm256_add_epi8(x, x);
-    return _mm256_extract_epi8(x, 0);
-}
-int main(int c, char **v) {
-    (void)v;
-    return __builtin_cpu_supports("avx2") && add(c) != 2 * c;
+int main(void) {
+    if (__builtin_cpu_supports("avx2")) {
+        __asm__ volatile("vpaddb %%ymm0, %%ymm0, %%ymm0\n\tvzeroupper" ::: "xmm0");
+    }
+    return 0;
 }
 EOF
   "$cc" -O1 "$work/avx2.c" -o "$work/avx2"
