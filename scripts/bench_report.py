@@ -223,7 +223,8 @@ def time_tables(runs, lazy, hash_runs, placed):
                 "with it, less one, in the same layout with the same keys, for `hash_func` over 64 keys at "
                 "random offsets and `VQ_get` of a present key at n = 8, each probe at a random offset; in "
                 "brackets its spread. AVX2 is turned off by glibc's tunable `glibc.cpu.hwcaps=-AVX2`, as on "
-                "a processor without it: glibc's `strlen` and `strcmp` then lose theirs too. The portable hash is "
+                "a processor without it: glibc's `strlen` and `strcmp` then lose theirs too. The portable hash "
+                "(`-DVQ_PORTABLE_HASH=ON`, the in-bounds path: a byte loop and `strcmp`) is "
                 "another build of the library, whose own layout moves its times as well: two builds that "
                 "differed in a define only moved `hash_func` at 8 to 64 bytes, where they ran the same code, "
                 "by 23 to 39% (2027-01-03).\n"]
