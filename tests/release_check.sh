@@ -21,8 +21,11 @@ cp "$src/scripts/release" scripts/
 export GIT_AUTHOR_NAME=check GIT_AUTHOR_EMAIL=check@invalid GIT_COMMITTER_NAME=check GIT_COMMITTER_EMAIL=check@invalid
 git init -q .
 commit() { git add -A && git commit -qm "$1"; }
-# The scratch tree starts between releases, whatever this tree is.
+# The scratch tree starts between releases, whatever this tree is, on its
+# way to a version that NEWS.md has no entry for (this tree's may have one:
+# a release's).
 sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "dev")/' CMakeLists.txt
+sed -i 's/^project(vqhash VERSION [0-9.]*/project(vqhash VERSION 7.7.7/' CMakeLists.txt
 grep -q '^## Unreleased$' NEWS.md || sed -i '0,/^## [0-9]/s//## Unreleased\n\n&/' NEWS.md
 commit "between releases"
 version="$(sed -n 's/^project(vqhash VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
