@@ -4,8 +4,8 @@
 # a scratch repository holds this tree's copies of every file the release
 # reads (CMakeLists.txt, debian/changelog, NEWS.md) and the script itself,
 # and takes it from between releases to a release and on, bumping the
-# version in some of them at a time. Then, where this clone has the 1.0.1
-# and 1.0.2 release commits, their tarballs are made again from what
+# version in some of them at a time. Then, where this clone has the release
+# commits, the tarballs of 1.0.1, 1.0.2 and 1.0.3 are made again from what
 # NEWS.md records: 1.0.2's also with git settings that would change git
 # archive's output if they reached it.
 #   release_check.sh SOURCE_DIR
@@ -122,6 +122,7 @@ if git -C "$src" cat-file -e 2bab8f3f63347c04d41b31ba89f577b88ab6a1ad 2>/dev/nul
   made_again 1.0.2 "with a global core.attributesFile" HOME="$scratch/home"
   printf '*.md export-ignore\n' >"$scratch/clone/.git/info/attributes"
   made_again 1.0.2 "with .git/info/attributes"
+  made_again 1.0.3
 else
   echo "this clone lacks 1.0.2's commit (shallow?): 1.0.1 and 1.0.2 not made again"
 fi
