@@ -65,7 +65,7 @@ enable_testing()
 add_test(NAME passes COMMAND true)
 add_test(NAME fails COMMAND false)
 EOF
-matrix_in_fixture() { mkdir -p "$work/builds" && (src="$work/project" builds="$work/builds" jobs=2 matrix failing -DCMAKE_BUILD_TYPE=Debug); }
+matrix_in_fixture() { mkdir -p "$work/builds" && (src="$work/project" builds="$work/builds" jobs=2 matrix failing with_cc cc c++ -- -DCMAKE_BUILD_TYPE=Debug); }
 row "scripts/test: a matrix build" 'tests failed' matrix_in_fixture
 printf '95%% tests passed, 1 tests failed out of 21\n' >"$work/ctest.log"
 row "scripts/test: the ctest summary" 'tests passed' all_passed "$work/ctest.log"
@@ -73,6 +73,19 @@ printf '== line coverage (at least 100%%)\nlines: 100.0%%\n== branch coverage (a
 row "scripts/test: the coverage default" 'not 100%' coverage_full "$work/coverage.log"
 mkdir -p "$work/unpacked/debian"
 row "scripts/test: the tarball's contents" 'holds .git or debian' tarball_clean "$work/unpacked"
+# A failing step ends the suite, naming it, even where its caller would
+# drop its status; and a function's failing command fails its step.
+row "scripts/test: a failing step" "stage 3: 'a step that fails' failed" \
+  bash -c 'source "$1"; stage=3; step "a step that fails" false || true; echo "went on"' _ "$src/scripts/test"
+row "scripts/test: a step's first command" "'a function' failed" \
+  bash -c 'source "$1"; early() { false; true; }; step "a function" early; echo "went on"' _ "$src/scripts/test"
+# The plan check, on a docs/testing.md whose plan lacks a step.
+if [ -e "$src/docs/testing.md" ]; then
+  mkdir -p "$work/plan/docs" "$work/plan/scripts"
+  cp "$src/scripts/test" "$work/plan/scripts/"
+  grep -v '^1 | abi-check on baselines it must refuse |' "$src/docs/testing.md" >"$work/plan/docs/testing.md"
+  row "plan_check.sh: a step the plan lacks" 'is not the plan' "$src/tests/plan_check.sh" "$work/plan"
+fi
 row "scripts/test: the tarball's skips" 'skipped 8' tarball_skipped \
   "== passed in 9 s: stages 6 ran; skipped: 6's packages (no packaging); 7 (no packaging)"
 
