@@ -192,6 +192,19 @@ else
   lacks "without_avx2.sh" "no qemu-x86_64 on an x86-64 machine"
 fi
 
+# leaf_check.sh on visitors whose reject calls out; cross_libs_check.sh on
+# a program that loads the host's C library.
+if [ "$(uname -m)" = x86_64 ]; then
+  printf 'extern int vq_out(void);\n%s\n' \
+    'int seek(void) { return vq_out() + 1; } int set(void) { return vq_out() + 2; } int del(void) { return vq_out() + 3; }' \
+    >"$work/visitors.c"
+  "$cc" -O2 -shared -fPIC "$work/visitors.c" -o "$work/libvisitors.so"
+  row "leaf_check.sh: a reject that calls out" 'sets up a frame, calls out or jumps away' \
+    "$src/tests/leaf_check.sh" "$work/libvisitors.so"
+fi
+row "cross_libs_check.sh: a library of the host" 'from outside' \
+  "$src/tests/cross_libs_check.sh" /nonexistent-sysroot "$work" /bin/true env
+
 # .ci/run's own judgement: scripts/test's last line with a stage skipped.
 mkdir -p "$work/ci/.ci" "$work/ci/scripts"
 cp "$src/.ci/run" "$work/ci/.ci/run"
@@ -241,6 +254,10 @@ if command -v python3 >/dev/null; then
   row "docs_check.py: an .Xr" 'Xr VQ_set 3 names no page' python3 "$src/tests/docs_check.py" "$work/tree" "$build" "$cc"
   sed -i 's|\./build/package/\*\.deb|./build/*.deb|' "$work/tree2/README.md"
   row "docs_check.py: a README path" 'build/\*\.deb is no path' python3 "$src/tests/docs_check.py" "$work/tree2" "$build" "$cc"
+  # scripts/lint on a source of the tree's that is not formatted.
+  cp -r "$work/tree" "$work/tree3"
+  echo 'int  vq_unformatted ( void ){return 0;}' >>"$work/tree3/src/main/cpu_features.c"
+  row "scripts/lint: formatting" 'code should be clang-formatted' "$work/tree3/scripts/lint" "$build"
 else
   lacks "docs_check.py" "python3 is not installed"
 fi
