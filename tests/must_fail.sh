@@ -211,6 +211,9 @@ cp "$src/.ci/run" "$work/ci/.ci/run"
 printf '#!/bin/sh\necho "== passed in 1 s: stages 1 2 3 4 5 6 8 ran; skipped: 7 (needs root)"\n' >"$work/ci/scripts/test"
 chmod +x "$work/ci/scripts/test"
 row ".ci/run: a skipped stage" 'does not name stages 1 2 3 4 5 6 7 8' env -u VQ_TEST_STAGES bash "$work/ci/.ci/run"
+printf '#!/bin/sh\necho "scripts/test: stage 2: %s failed (exit status 1)"\necho "== passed in 1 s: stages 1 2 3 4 5 6 7 8 ran"\n' \
+  "'a step'" >"$work/ci/scripts/test"
+row ".ci/run: a failed step" 'a step of scripts/test failed' env -u VQ_TEST_STAGES bash "$work/ci/.ci/run"
 
 # What ships: a record that lacks one line of what a component installs,
 # and two packages, one with a link into the other that it does not depend
