@@ -143,6 +143,14 @@ elf_fixture libreloc "$work/reloc.c" -Wl,-z,now
 elf_row "an export reached through a relocation" 'its own VQ_set through a dynamic relocation' "$work/libreloc.so"
 elf_fixture liblazy "$work/names.c" -Wl,-z,lazy
 elf_row "lazy binding" 'BIND_NOW' "$work/liblazy.so"
+# A list operation asked for with libjxlist's version, by linking it.
+if [ -e "$build/libjxlist.so" ]; then
+  { cat "$work/names.c"; echo 'extern void JX_iterate(void *, void *, void *); void vq_walk(void) { JX_iterate(0, 0, 0); }'; } \
+    >"$work/versioned.c"
+  elf_fixture libversioned "$work/versioned.c" -Wl,-z,now -Wl,--no-as-needed -L"$build" -ljxlist
+  elf_row "a versioned list operation" 'JX_iterate@JXLIST_1.0 with a version' "$work/libversioned.so" \
+    --needed libjxlist.so.1 --may-import "JX_iterate JX_drop" --unversioned "JX_iterate JX_drop"
+fi
 {
   cat "$work/names.c"
   echo 'extern void *_Znwm(unsigned long);'
