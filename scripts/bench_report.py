@@ -176,7 +176,7 @@ def placed_table(placed):
                                             for pl, p, _ in cols])
 
 
-def time_tables(runs, lazy, hash_runs, placed):
+def time_tables(runs, hash_runs, placed):
     nprocs = len(runs)
     out = ["### Times", f"vqhash's ns per operation, and its time divided by each peer's in the same process: "
            f"medians of {nprocs} processes, spreads in brackets.\n"]
@@ -199,24 +199,6 @@ def time_tables(runs, lazy, hash_runs, placed):
                f"layouts): {'; '.join(per_set)}.")
     if len(placed) > 1:
         out += placed_table(placed)
-    if lazy:
-        # The planted state: the same runner bound lazily.
-        worst, moved = 0.0, []
-        for shape, _ in SHAPES:
-            for work, label, _ in WORKLOADS:
-                for n in TIME_SIZES:
-                    for p, _ in TIME_PEERS:
-                        a, b = name(work, "vqhash", n, shape), name(work, p, n, shape)
-                        pub, planted = ratio(runs, a, b), ratio(lazy, a, b)
-                        if pub and planted:
-                            off = abs(planted[0] - pub[0]) / pub[0]
-                            worst = max(worst, off)
-                            if off > max(pub[1], LIMIT):
-                                moved.append(f"{label}, {shape}, n = {n}, ÷ {p}")
-        out += ["", f"The same runner bound lazily ({len(lazy)} processes, layout 0): its ratios differ from those "
-                f"above by at most {worst:.1%}; " + (f"{len(moved)} of them by more than their spread and 3%, among "
-                                                     f"them {'; '.join(moved[:3])}." if moved
-                                                     else "none by more than its spread.")]
     if hash_runs:
         out += ["", "### Hash paths, in time",
                 "The gain of each path: the time of the library built (or run) without it divided by the time "
@@ -362,9 +344,7 @@ def main():
         for b in json.load(open(path))["benchmarks"]:
             m = CASE.match(b["name"])
             memory[(m.group(2), int(m.group(3)))] = b["bytes_per_key"]
-    all_runs = processes(os.path.join(results, "times", "*.json"))
-    runs = {p: r for p, r in all_runs.items() if not p.startswith("lazy")}
-    lazy = {p: r for p, r in all_runs.items() if p.startswith("lazy")}
+    runs = processes(os.path.join(results, "times", "*.json"))
     hash_runs = {os.path.basename(d): processes(os.path.join(d, "*.json"))
                  for d in glob.glob(os.path.join(results, "hash", "*"))}
     write = lambda f, text: open(os.path.join(results, f), "w").write(text + "\n")
@@ -376,7 +356,7 @@ def main():
         for pl in PLACEMENTS[1:]:
             if (found := processes(os.path.join(results, "placed", f"{pl}-*.json"))):
                 placed[pl] = found
-        write("times.md", "\n".join(time_tables(runs, lazy, hash_runs, placed)))
+        write("times.md", "\n".join(time_tables(runs, hash_runs, placed)))
         write("times_headline.md", readme_times(runs))
         dat_files(results, runs)
     scale_runs = processes(os.path.join(results, "scale", "*.json"))
