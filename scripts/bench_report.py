@@ -6,8 +6,8 @@ blocks.
 usage: bench_report.py RESULTS [ROOT MACHINE COMPILERS]
 
 RESULTS is scripts/bench's folder (it names what each part holds). Writes
-there report.md, times.md (the page's tables), headline.md,
-times_headline.md, scale.md (the README's blocks) and WORKLOAD.dat (the
+there report.md, times.md (the page's tables), headline.md, scale.md
+(the README's blocks) and WORKLOAD.dat (the
 chart's data); given ROOT, also docs/performance.md from
 bench/performance.md.in and the README's blocks.
 
@@ -239,22 +239,6 @@ def time_tables(runs, hash_runs, placed):
     return out + [""]
 
 
-def readme_times(runs):
-    out = ["| operation | keys | " + " | ".join(f"n = {n}" for n in TIME_SIZES) + " |",
-           "|---|---|" + "---:|" * len(TIME_SIZES)]
-    for work, label, _ in WORKLOADS:
-        for shape, kind in (("len", "random"), ("prefix", "prefixed")):
-            cells = []
-            for n in TIME_SIZES:
-                v = name(work, "vqhash", n, shape)
-                t = summary([r.get(v) for r in runs.values()])
-                rs = [ratio(runs, v, name(work, p, n, shape)) for p in ("plain-visitors", "std::unordered_map")]
-                worst = max([t[1]] + [r[1] for r in rs if r])
-                cells.append(f"{t[0]:.1f} · {rs[0][0]:.2f} · {rs[1][0]:.2f}" + (" ✗" if worst > LIMIT else ""))
-            out.append(f"| {label} | {kind} | " + " | ".join(cells) + " |")
-    return "\n".join(out)
-
-
 def fmt_ns(ns):
     for limit, div, unit in ((60e9, 60e9, "min"), (1e9, 1e9, "s"), (1e6, 1e6, "ms"), (1e3, 1e3, "µs")):
         if ns >= limit:
@@ -357,7 +341,6 @@ def main():
             if (found := processes(os.path.join(results, "placed", f"{pl}-*.json"))):
                 placed[pl] = found
         write("times.md", "\n".join(time_tables(runs, hash_runs, placed)))
-        write("times_headline.md", readme_times(runs))
         dat_files(results, runs)
     scale_runs = processes(os.path.join(results, "scale", "*.json"))
     if scale_runs:
@@ -374,7 +357,7 @@ def main():
         open(os.path.join(root, "docs/performance.md"), "w").write(doc)
         readme = open(os.path.join(root, "README.md")).read()
         note = f"({machine}; {compilers.split(' and ')[0]}; {when})"
-        for block, source in (("scale", "scale.md"), ("headline", "headline.md"), ("times", "times_headline.md")):
+        for block, source in (("scale", "scale.md"), ("headline", "headline.md")):
             readme = re.sub(rf"(<!-- {block}:begin [^>]*-->\n).*?(<!-- {block}:end -->)",
                             lambda m: f"{m.group(1)}{read(source)}\n\n{note}\n{m.group(2)}", readme, flags=re.S)
         open(os.path.join(root, "README.md"), "w").write(readme)
