@@ -149,7 +149,7 @@ if [ -e "$build/libjxlist.so" ]; then
     >"$work/versioned.c"
   elf_fixture libversioned "$work/versioned.c" -Wl,-z,now -Wl,--no-as-needed -L"$build" -ljxlist
   elf_row "a versioned list operation" 'JX_iterate@JXLIST_1.0 with a version' "$work/libversioned.so" \
-    --needed libjxlist.so.1 --may-import "JX_iterate JX_drop" --unversioned "JX_iterate JX_drop"
+    --needed libjxlist.so.1 --unversioned "JX_iterate JX_drop"
 fi
 {
   cat "$work/names.c"

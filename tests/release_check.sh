@@ -100,7 +100,8 @@ expect refused "debian/changelog ahead" HEAD -- "debian/changelog '9.8.8'"
 # clone of this tree with this tree's script, byte for byte as recorded.
 made_again() {
   local version="$1" what="${2:-}" out
-  shift 2 || shift $#
+  shift
+  [ $# -eq 0 ] || shift
   if out="$(cd "$scratch/clone" && env "$@" scripts/release "$version" 2>&1)" && grep -q "as NEWS.md records" <<<"$out"; then
     echo "ok: $version made again${what:+ $what}: $(head -n 1 <<<"$out")"
   else
