@@ -255,6 +255,54 @@ printf 'prefix=/opt/vq\nlibdir=${prefix}x/lib\nincludedir=${prefix}/include\nNam
 row "pkgconfig_dirs.sh: a folder beside the prefix" 'prefix' \
   "$src/tests/consumer/pkgconfig_dirs.sh" --inspect "$work/pc" vqhash /opt/vqx/lib /opt/vq/include
 
+# gdb_check.sh on the demo with the printers not loaded; man_check.py on a
+# page whose synopsis differs from the header.
+if [ -x "$build/tests/gdb_demo" ] && command -v gdb >/dev/null; then
+  row "gdb_check.sh: no printers" 'not shown as its keys and values' \
+    "$src/tests/consumer/gdb_check.sh" "$build/tests/gdb_demo" -iex 'set auto-load python-scripts off'
+else
+  lacks "gdb_check.sh" "no gdb, or this build has no gdb_demo"
+fi
+if command -v python3 >/dev/null && command -v man >/dev/null; then
+  cp -r "$src/docs/man" "$work/man"
+  sed -i 's/^\.Fn VQ_get "VQ_hash_table table" "char \*key"/.Fn VQ_get "VQ_hash_table table" "const char *key"/' \
+    "$work/man/man3/VQ_get.3vqhash"
+  row "man_check.py: a synopsis unlike the header" "VQ_get: the page does not show" \
+    python3 "$src/tests/consumer/man_check.py" "$work/man" "$build/include/vqhash"
+fi
+
+# install_deps_check.sh on an install-deps that never asks apt-get for
+# anything, and on one that always does; package_state.sh on a package
+# check that ends early, saying nothing.
+mkdir -p "$work/deps/scripts" "$work/deps-all/scripts"
+printf '#!/bin/sh\nexit 0\n' >"$work/deps/scripts/install-deps"
+printf '#!/bin/sh\napt-get install vq-row cmake\n' >"$work/deps-all/scripts/install-deps"
+chmod +x "$work/deps/scripts/install-deps" "$work/deps-all/scripts/install-deps"
+if command -v dpkg-query >/dev/null; then
+  row "install_deps_check.sh: a missing package" 'counts as present, not missing' \
+    "$src/tests/install_deps_check.sh" "$work/deps"
+  row "install_deps_check.sh: a present package" 'counts as missing, not present' \
+    "$src/tests/install_deps_check.sh" "$work/deps-all"
+  mkdir -p "$work/pkg/tests" "$work/pkg/scripts" "$work/pkg/debian"
+  cp "$src/tests/package_state.sh" "$work/pkg/tests/"
+  printf 'Source: vq-fixture\n\nPackage: vq-fixture-never-installed\n' >"$work/pkg/debian/control"
+  printf '#!/bin/sh\necho "package check: built"\n' >"$work/pkg/scripts/package"
+  chmod +x "$work/pkg/scripts/package"
+  row "package_state.sh: a check that ends early" 'ended without installing and using' "$work/pkg/tests/package_state.sh"
+else
+  lacks "install_deps_check.sh, package_state.sh" "dpkg is not installed"
+fi
+
+# subproject.sh on a tree that builds one program more than the libraries.
+if [ -e "$build/CMakeCache.txt" ]; then
+  mkdir -p "$work/sub"
+  tar -C "$src" --exclude=./build --exclude=./.git --exclude=./.fuzz-corpus -cf - . | tar -C "$work/sub" -xf -
+  printf 'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/extra.c "int main(void) { return 0; }\\n")\n%s\n' \
+    'add_executable(vq_extra ${CMAKE_CURRENT_BINARY_DIR}/extra.c)' >>"$work/sub/CMakeLists.txt"
+  row "subproject.sh: a program of ours built" "built programs '.*vq_extra" \
+    "$src/tests/consumer/subproject.sh" add_subdirectory "$work/sub" "$work/sub-build" cmake
+fi
+
 # The documents, in a copy of the tree: a page that points at one of ours
 # in another section, and a README path that no script writes.
 if command -v python3 >/dev/null; then
