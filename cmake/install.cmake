@@ -19,6 +19,7 @@ foreach(lib vqhash jxlist)
 endforeach()
 # vqhash::jxlist wraps the library for --as-needed (see CMakeLists.txt).
 install(TARGETS jxlist_needed EXPORT jxlistTargets COMPONENT jxlist-dev)
+install(FILES ${VQ_JXLIST_NEEDED} DESTINATION ${CMAKE_INSTALL_LIBDIR}/jxlist COMPONENT jxlist-dev)
 # The same targets for the build tree, beside its vqhashConfig.cmake, so
 # that find_package(vqhash) with vqhash_DIR set to a build folder links
 # against the libraries built there.
@@ -42,7 +43,6 @@ foreach(lib vqhash jxlist)
     set(VQ_PC_BINARY_DIR \"${PROJECT_BINARY_DIR}\")
     set(VQ_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
     set(VQ_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-    set(VQ_PC_IMPLICIT_DIRS \"${CMAKE_C_IMPLICIT_LINK_DIRECTORIES}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/pkgconfig.cmake\")"
     COMPONENT ${lib}-dev)
 endforeach()

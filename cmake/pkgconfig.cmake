@@ -3,8 +3,7 @@
 # installed to (cmake --install --prefix may differ from the configured
 # one). Input: VQ_PC_TEMPLATE, VQ_PC_NAME, VQ_PC_VERSION, VQ_PC_BINARY_DIR,
 # VQ_PC_LIBDIR and VQ_PC_INCLUDEDIR (each relative to the prefix or
-# absolute, as GNUInstallDirs gives them), and VQ_PC_IMPLICIT_DIRS, the
-# folders that the linker searches by itself.
+# absolute, as GNUInstallDirs gives them).
 #
 # The folders are written normalised: a folder under the prefix as
 # ${prefix}/..., any other as it stands, never with "..", so that
@@ -27,17 +26,6 @@ foreach(kind LIBDIR INCLUDEDIR)
     set(dir "\${prefix}${rest}")
   endif()
   set(VQ_PC_${kind}_VALUE "${dir}")
-endforeach()
-# The list library's one-argument link item names its folder only where the
-# linker would not find it by itself: a system folder named there would be
-# searched before the user's own -L folders that follow.
-set(VQ_PC_JXLIST_SEARCH ",-L\${libdir}")
-foreach(dir IN LISTS VQ_PC_IMPLICIT_DIRS)
-  cmake_path(NORMAL_PATH dir)
-  string(REGEX REPLACE "(.)/$" "\\1" dir "${dir}")
-  if(dir STREQUAL VQ_PC_FULL_LIBDIR)
-    set(VQ_PC_JXLIST_SEARCH "")
-  endif()
 endforeach()
 # An installed library is found through the loader's own paths.
 set(VQ_PC_RPATH "")

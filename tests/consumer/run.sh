@@ -204,6 +204,70 @@ case "$mode" in
         echo "$1: the libraries after ours were kept under --as-needed:" >&2; readelf -d "$2" | grep NEEDED >&2; exit 1
       fi
     }
+    # linked WHAT FILE KIND: FILE needs libjxlist (shared), or neither of
+    # our libraries (static); and it starts by its own run path.
+    linked() {
+      if [ "$3" = shared ]; then
+        keeps_jxlist "$1" "$2"
+      elif readelf -d "$2" | grep -q 'NEEDED.*lib\(vqhash\|jxlist\)'; then
+        echo "$1: a static link needs our shared libraries" >&2; exit 1
+      fi
+      "$2" >/dev/null || { echo "$1: does not start" >&2; exit 1; }
+      echo "$1: ok"
+    }
+    # tools LD STATE KIND: CMake's targets and its pkg-config module, Meson
+    # through pkg-config and through the CMake package, and libtool, each
+    # linking shared or static libraries. CMake's pkg-config module imports
+    # shared flags alone; libtool's static case is a static library of the
+    # user's (libwrap.a) over our shared ones, whose program names our
+    # packages in its own LDADD too, as vqhash(7vqhash) says it must.
+    tools() {
+      local ld="$1" state="$2" kind="$3" targets="vqhash::jxlist;vqhash::vqhash" static=false
+      [ "$kind" = shared ] || { targets="vqhash::jxlist_static;vqhash::vqhash_static" static=true; }
+      rm -rf "$work/tool"
+      cmake -S "$here/cmake" -B "$work/tool" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_CONSUMER_LINK="$targets" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,$state" >/dev/null
+      cmake --build "$work/tool" >/dev/null
+      linked "cmake ${targets/;/ }, ld.$ld, $state" "$work/tool/consumer" "$kind"
+      if [ "$kind" = shared ]; then
+        rm -rf "$work/tool"
+        cmake -S "$here/cmake" -B "$work/tool" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DVQ_CONSUMER_PKGCONFIG=ON \
+          -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,$state" >/dev/null
+        cmake --build "$work/tool" >/dev/null
+        linked "cmake pkg_check_modules, ld.$ld, $state" "$work/tool/consumer" "$kind"
+      fi
+      if command -v meson >/dev/null; then
+        local asneeded=true
+        [ "$state" = --as-needed ] || asneeded=false
+        for lookup in pkg-config cmake; do
+          rm -rf "$work/tool"
+          CC="$cc" CC_LD="$ld" meson setup "$work/tool" "$here" -Dlookup="$lookup" -Dstatic="$static" \
+            -Dcmake_prefix_path="$prefix" -Db_asneeded="$asneeded" -Drpath="$libdir" >/dev/null
+          meson compile -C "$work/tool" >/dev/null
+          linked "meson, dependency() by $lookup, static: $static, ld.$ld, $state" "$work/tool/consumer" "$kind"
+        done
+      fi
+      if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
+        local shared=--enable-shared app_libs=''
+        [ "$kind" = shared ] || { shared=--disable-shared app_libs='$(VQHASH_LIBS)'; }
+        rm -rf "$work/tool"
+        cp -r "$work/libtool" "$work/tool"
+        # The linker looks for libwrap's own libraries by the loader's path.
+        (cd "$work/tool" && CC="$cc" ./configure "$shared" LDFLAGS="-fuse-ld=$ld -Wl,$state" >/dev/null &&
+          LD_LIBRARY_PATH="$libdir" make APP_LIBS="$app_libs" >"$work/tool.log" 2>&1) ||
+          { cat "$work/tool.log" >&2; echo "libtool $shared, ld.$ld, $state: the build fails" >&2; exit 1; }
+        # Shared, the program is libtool's wrapper, and libwrap.so needs libjxlist.
+        local what="libtool PKG_CHECK_MODULES $shared, ld.$ld, $state" needs="$work/tool/app"
+        [ "$kind" = static ] || needs="$work/tool/.libs/libwrap.so"
+        keeps_jxlist "$what" "$needs"
+        LD_LIBRARY_PATH="$libdir" "$work/tool/app" >/dev/null || { echo "$what: does not start" >&2; exit 1; }
+        echo "$what: ok"
+      fi
+    }
+    if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
+      cp -r "$here/libtool" "$work/libtool"
+      (cd "$work/libtool" && autoreconf -i >/dev/null 2>&1) || { echo "libtool: autoreconf fails" >&2; exit 1; }
+    fi
     for ld in bfd gold lld; do
       if ! have_linker "$ld"; then
         echo "linker $ld not installed: skipped"; exit 77
@@ -229,38 +293,14 @@ case "$mode" in
         echo "cmake vqhash::vqhash vqhash::jxlist, ld.$ld, $state: ok"
       done
       # The build tools that sort, merge or move link items, each with the
-      # user's --as-needed (the CMake targets in the order above ran just
-      # now): what they write must keep libjxlist, and the program start.
-      for order in "vqhash::jxlist vqhash::vqhash" pkg-config; do
-        rm -rf "$work/tool"
-        link=(-DVQ_CONSUMER_LINK="${order// /;}")
-        [ "$order" != pkg-config ] || link=(-DVQ_CONSUMER_PKGCONFIG=ON)
-        cmake -S "$here/cmake" -B "$work/tool" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "${link[@]}" \
-          -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=$ld -Wl,--as-needed" >/dev/null
-        cmake --build "$work/tool" >/dev/null
-        keeps_jxlist "cmake, $order, ld.$ld" "$work/tool/consumer"
-        "$work/tool/consumer" >/dev/null
-        echo "cmake, $order, ld.$ld, --as-needed: ok"
+      # user's --as-needed and --no-as-needed, shared and static: a shared
+      # link must keep libjxlist, a static one take the archives, and the
+      # program must start.
+      for state in --as-needed --no-as-needed; do
+        for kind in shared static; do
+          tools "$ld" "$state" "$kind"
+        done
       done
-      if command -v meson >/dev/null; then
-        rm -rf "$work/tool"
-        CC="$cc" CC_LD="$ld" meson setup "$work/tool" "$here" -Dlookup=cmake -Dcmake_prefix_path="$prefix" >/dev/null
-        meson compile -C "$work/tool" >/dev/null
-        keeps_jxlist "meson, the CMake package, ld.$ld" "$work/tool/consumer"
-        LD_LIBRARY_PATH="$libdir" "$work/tool/consumer" >/dev/null
-        echo "meson, the CMake package, ld.$ld, --as-needed: ok"
-      fi
-      if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
-        rm -rf "$work/tool"
-        cp -r "$here/libtool" "$work/tool"
-        # The linker looks for libwrap's own libraries by the loader's path.
-        (cd "$work/tool" && autoreconf -i >/dev/null 2>&1 && CC="$cc" ./configure LDFLAGS="-fuse-ld=$ld -Wl,--as-needed" \
-          >/dev/null && LD_LIBRARY_PATH="$libdir" make >"$work/tool.log" 2>&1) ||
-          { cat "$work/tool.log" >&2; echo "libtool, ld.$ld: the build fails" >&2; exit 1; }
-        keeps_jxlist "libtool, PKG_CHECK_MODULES, ld.$ld" "$work/tool/.libs/libwrap.so"
-        LD_LIBRARY_PATH="$libdir" "$work/tool/app"
-        echo "libtool, PKG_CHECK_MODULES, ld.$ld, --as-needed: ok"
-      fi
     done ;;
   examples)
     # Every installed example builds with the command at its top (those
