@@ -5,14 +5,13 @@
 #pragma once
 
 #include <string.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <absl/container/flat_hash_map.h>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -128,128 +127,6 @@ struct Plain {
     }
 };
 
-// The same design written out straight, calling nothing: 32 buckets, the
-// byte-sum hash inline and doubly-linked chains walked inline with the keys
-// compared inline (both 16 bytes at a time with SSE2, else a byte at a
-// time), one malloc per element, new elements at the head. No list
-// library, no visitor, no strcmp: the least an operation of this design
-// can cost.
-struct Inline {
-    static constexpr const char *name = "inline-floor";
-    struct Node {
-        Node *next, *prev;
-        char *key;
-        void *value;
-    };
-    Node *heads[32] = {};
-    ~Inline() {
-        for (Node *h : heads) {
-            while (h != nullptr) {
-                Node *n = h->next;
-                free(h);
-                h = n;
-            }
-        }
-    }
-#ifdef __SSE2__
-    // Aligned blocks, which never cross a page: the lanes before the key
-    // and from its NUL on are left out of the sum.
-    static unsigned bucket(const char *k) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const auto at = reinterpret_cast<uintptr_t>(k);
-        const auto offset = static_cast<unsigned>(at & 15);
-        const auto *block = reinterpret_cast<const __m128i *>(at & ~uintptr_t{15});
-        __m128i v = _mm_load_si128(block);
-        auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & (0xffffu << offset);
-        v = _mm_and_si128(v, _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(offset) - 1)));
-        __m128i acc = zero;
-        while (nul == 0) {
-            acc = _mm_add_epi8(acc, v);
-            v = _mm_load_si128(++block);
-            nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        }
-        const auto until = static_cast<char>(__builtin_ctz(nul));
-        acc = _mm_add_epi8(acc, _mm_and_si128(v, _mm_cmplt_epi8(lane, _mm_set1_epi8(until))));
-        const __m128i halves = _mm_sad_epu8(acc, zero);
-        return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4)) & 31;
-    }
-    // 16 bytes at a time wherever neither 16-byte load can cross into the
-    // next page, a byte at a time elsewhere.
-    static bool same(const char *a, const char *b) {
-        const __m128i zero = _mm_setzero_si128();
-        for (;;) {
-            if ((reinterpret_cast<uintptr_t>(a) & 4095) <= 4096 - 16 &&
-                (reinterpret_cast<uintptr_t>(b) & 4095) <= 4096 - 16) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
-                // Lanes where a ends or the two differ.
-                const __m128i kept = _mm_min_epu8(x, _mm_cmpeq_epi8(x, y));
-                const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, zero)));
-                if (ends != 0) {
-                    const auto i = static_cast<unsigned>(__builtin_ctz(ends));
-                    return a[i] == b[i];
-                }
-                a += 16, b += 16;
-            } else {
-                if (*a != *b) return false;
-                if (*a == '\0') return true;
-                ++a, ++b;
-            }
-        }
-    }
-#else
-    static unsigned bucket(const char *k) {
-        unsigned sum = 0;
-        for (auto *p = reinterpret_cast<const unsigned char *>(k); *p; ++p) sum += *p;
-        return sum & 31;
-    }
-    static bool same(const char *a, const char *b) {
-        while (*a != '\0' && *a == *b) ++a, ++b;
-        return *a == *b;
-    }
-#endif
-    Node *find(Node *n, const char *k) {
-        for (; n != nullptr; n = n->next) {
-            if (same(n->key, k)) return n;
-        }
-        return nullptr;
-    }
-    void insert(Node *&head, char *k, void *v) {
-        auto *n = static_cast<Node *>(malloc(sizeof(Node)));
-        *n = {head, nullptr, k, v};
-        if (head != nullptr) head->prev = n;
-        head = n;
-    }
-    void add(char *k, void *v) {
-        Node *&h = heads[bucket(k)];
-        if (find(h, k) == nullptr) insert(h, k, v);
-    }
-    void set(char *k, void *v) {
-        Node *&h = heads[bucket(k)];
-        if (Node *n = find(h, k)) {
-            n->value = v;
-        } else {
-            insert(h, k, v);
-        }
-    }
-    void *get(char *k) {
-        Node *n = find(heads[bucket(k)], k);
-        return n != nullptr ? n->value : nullptr;
-    }
-    void del(char *k) {
-        Node *&h = heads[bucket(k)];
-        Node *n = find(h, k);
-        if (n == nullptr) return;
-        if (n->prev != nullptr)
-            n->prev->next = n->next;
-        else
-            h = n->next;
-        if (n->next != nullptr) n->next->prev = n->prev;
-        free(n);
-    }
-};
-
 template <class Map>
 struct ViewMap {
     Map m;
@@ -262,8 +139,38 @@ struct ViewMap {
     void del(char *k) { m.erase(std::string_view(k, strlen(k))); }
 };
 
+// Borrowed keys as views, with std::hash: libstdc++ does not count that
+// hash as fast, so up to 20 elements it finds a key by scanning them all.
 struct StdUnordered : ViewMap<std::unordered_map<std::string_view, void *>> {
-    static constexpr const char *name = "std::unordered_map";
+    static constexpr const char *name = "std::unordered_map<string_view>";
+};
+// What a C++ user with NUL-terminated keys writes: the map owns std::string
+// copies and finds by the text, no std::string made, through a transparent
+// hash and std::equal_to<> (C++20). Every find hashes the key.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct StdString {
+    static constexpr const char *name = "std::unordered_map<string>";
+    std::unordered_map<std::string, void *, TextHash, std::equal_to<>> m;
+    auto find(char *k) { return m.find(std::string_view(k, strlen(k))); }
+    void add(char *k, void *v) {
+        if (find(k) == m.end()) m.emplace(k, v);
+    }
+    void set(char *k, void *v) {
+        if (auto it = find(k); it != m.end())
+            it->second = v;
+        else
+            m.emplace(k, v);
+    }
+    void *get(char *k) {
+        auto it = find(k);
+        return it != m.end() ? it->second : nullptr;
+    }
+    void del(char *k) {
+        if (auto it = find(k); it != m.end()) m.erase(it);
+    }
 };
 struct AbslFlat : ViewMap<absl::flat_hash_map<std::string_view, void *>> {
     static constexpr const char *name = "absl::flat_hash_map";
@@ -309,11 +216,10 @@ struct Uthash {
         HASH_ADD_KEYPTR(hh, head, it->key, strlen(it->key), it);
     }
     void set(char *k, void *v) {
-        if (Item *it = find(k)) {
+        if (Item *it = find(k))
             it->value = v;
-        } else {
+        else
             add(k, v);
-        }
     }
     void *get(char *k) {
         Item *it = find(k);
@@ -327,10 +233,9 @@ struct Uthash {
     }
 };
 
-// The maps compared, in the order the reports list them: the one list that
-// both benchmark programs run.
+// The maps compared, in the order the reports list them.
 template <class... Maps>
 struct map_list {};
-using AllMaps = map_list<Vqhash, VqhashOwner, Plain, Inline, StdUnordered, AbslFlat, GLib, Uthash>;
+using AllMaps = map_list<Vqhash, VqhashOwner, Plain, StdString, StdUnordered, AbslFlat, GLib, Uthash>;
 
 }  // namespace bench

@@ -3,17 +3,15 @@
 """Turn scripts/bench's results into the performance page and the README's
 blocks.
 
-usage: bench_report.py RESULTS [ROOT MACHINE COMPILERS]
+usage: bench_report.py RESULTS [ROOT MACHINE COMPILER]
 
-RESULTS is scripts/bench's folder (it names what each part holds). Writes
-there report.md, times.md (the page's tables), headline.md, scale.md
-(the README's blocks) and WORKLOAD.dat (the
-chart's data); given ROOT, also docs/performance.md from
-bench/performance.md.in and the README's blocks.
-
-A time is the median over the processes; a ratio is taken within each
-process, then its median given. The spread is (largest - least) / median
-over the processes; over LIMIT, a figure holds nothing and is marked.
+Writes in RESULTS report.md and times.md (the page's tables), headline.md,
+verdict.md and scale.md (the README's blocks); given ROOT, also
+docs/performance.md from bench/performance.md.in and the README's blocks.
+A timed figure is each cell's median over its repeats (a ratio taken
+within each process first), given over the cells as median [least,
+largest]; a ratio is faster or slower where every cell says so, else
+mixed. A table's noise is the range between the repeats of one cell.
 """
 import datetime
 import glob
@@ -25,29 +23,25 @@ import statistics
 import sys
 from collections import defaultdict
 
-LIMIT = 0.03
 CASE = re.compile(r"(\w+)/(.+?)/n:(\d+)(?:/(len|prefix):(\d+))?(?:/iterations:\d+)?$")
-WORKLOADS = [("lookup_hit", "lookup hit", "lookup of present keys through second buffers"),
-             ("lookup_miss", "lookup miss", "lookup of absent keys"),
-             ("add_remove", "insert + remove", "store new keys with add, then remove them (per operation)"),
-             ("overwrite", "overwrite", "overwrite present keys with set")]
-COUNT_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
+WORKLOADS = [("lookup_hit", "lookup hit"), ("lookup_miss", "lookup miss"), ("add_remove", "insert + remove"),
+             ("overwrite", "overwrite")]
+STD, STD_VIEW = "std::unordered_map<string>", "std::unordered_map<string_view>"
+COUNT_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", STD, STD_VIEW, "GHashTable", "uthash"]
 PREFIX_MAPS = ["vqhash", "plain-visitors"]
-HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", "std::unordered_map", "GHashTable", "uthash"]
+HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", STD, STD_VIEW, "GHashTable", "uthash"]
 # The time table's peers: vqhash's time divided by each of theirs.
-TIME_PEERS = [("plain-visitors", "plain"), ("std::unordered_map", "std"), ("uthash", "uthash"),
-              ("GHashTable", "GHashTable"), ("inline-floor", "floor")]
+TIME_PEERS = [("plain-visitors", "plain"), (STD, "std<string>"), (STD_VIEW, "std<string_view>"),
+              ("uthash", "uthash"), ("GHashTable", "GHashTable")]
+VERDICT_PEERS = [(STD, "`std::unordered_map<std::string>` (transparent hash)"),
+                 (STD_VIEW, "`std::unordered_map<std::string_view>`")]
 TIME_SIZES = [8, 32, 256]
-# Where the keys sit (bench/workloads.hpp): the main runs' keys are alike.
-PLACEMENTS = ["alike", "spaced", "mixed"]
-PLACED_PEERS = [("std::unordered_map", "std"), ("inline-floor", "floor")]
 SHAPES = [("len", "random"), ("prefix", "prefixed")]
 # The hash paths: (what, the build with it, the build without it).
 PATHS = [("SSE2 against the portable hash", "sse2", "portable"),
          ("AVX2 (the wide pass, and glibc's AVX2 functions) against neither", "shipped", "sse2")]
-HEADLINE = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096), ("lookup_miss", 8),
-            ("add_remove", 8), ("overwrite", 8)]
-COMPILER_CASES = [("lookup_hit", 8), ("lookup_miss", 8), ("add_remove", 8), ("overwrite", 8)]
+HEADLINE = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096), ("lookup_miss", 8), ("add_remove", 8),
+            ("overwrite", 8)]
 
 
 def counts(folder):
@@ -68,38 +62,60 @@ def counts(folder):
     return out
 
 
-def processes(pattern):
-    """{process: {case: ns per item}} of the Google Benchmark outputs."""
-    out = {}
-    for path in sorted(glob.glob(pattern)):
-        out[os.path.basename(path)[:-5]] = {b["name"]: 1e9 / b["items_per_second"]
-                                           for b in json.load(open(path))["benchmarks"] if "items_per_second" in b}
+def benchmarks(path):
+    """{case: its Google Benchmark record, with ns per item} of one process."""
+    return {b["name"]: dict(b, ns=1e9 / b["items_per_second"])
+            for b in json.load(open(path))["benchmarks"] if "items_per_second" in b}
+
+
+def cells(pattern):
+    """{(layout, seed): [each repeat's benchmarks, in repeat order]} of files named ...LAYOUT-SEED-REPEAT.json."""
+    out = defaultdict(list)
+    for path in sorted(glob.glob(pattern), key=lambda p: int(p[:-5].rsplit("-", 1)[1])):
+        layout, seed, _ = os.path.basename(path)[:-5].split("-")[-3:]
+        out[(layout, seed)].append(benchmarks(path))
     return out
 
 
-def summary(values):
-    """(median, spread) of a list of figures, or None."""
-    values = [v for v in values if v is not None]
-    if not values:
-        return None
-    mid = statistics.median(values)
-    return mid, (max(values) - min(values)) / mid
+class Figures:
+    """Figures over cells, gathering the noise between repeats for the table they go in."""
+
+    def __init__(self):
+        self.noise = []
+
+    def medians(self, grid, value):
+        """Each cell's median of value(repeat), which is None where the repeat lacks it."""
+        out = []
+        for runs in grid.values():
+            if vals := [v for v in map(value, runs) if v is not None]:
+                out.append(statistics.median(vals))
+                self.noise.append((max(vals) - min(vals)) / out[-1])
+        return out
+
+    def ratio(self, grid, a, b):
+        """a's time over b's: 0.59 [0.55, 0.62] faster."""
+        m = self.medians(grid, lambda r: r[a]["ns"] / r[b]["ns"] if a in r and b in r else None)
+        return sign_cell(m, "{:.2f}", 1, ("faster", "slower"))
+
+    def ns(self, grid, a):
+        m = self.medians(grid, lambda r: r[a]["ns"] if a in r else None)
+        return "—" if not m else f"{statistics.median(m):.1f} [{min(m):.1f}, {max(m):.1f}]"
+
+    def said(self):
+        n = sorted(self.noise)
+        return (f"Noise, the range between the repeats of one cell: {statistics.median(n):.1%} at the median, "
+                f"{n[-1]:.1%} at most.") if n else ""
 
 
-def fig(s, fmt="{:.2f}"):
-    """A figure with its spread, marked where the spread is over LIMIT."""
-    if s is None:
-        return "—"
-    return f"{fmt.format(s[0])} ({s[1]:.1%})" + (" ✗" if s[1] > LIMIT else "")
+def sign_cell(m, fmt, one, words):
+    """Median [least, largest] of the cells' figures, and the side of one that every cell is on."""
+    lo, hi = (min(m), max(m)) if m else (None, None)
+    side = "—" if not m else words[0] if hi < one else words[1] if lo > one else "mixed"
+    return side if not m else f"{fmt.format(statistics.median(m))} [{fmt.format(lo)}, {fmt.format(hi)}] {side}"
 
 
 def name(work, mp, n, shape="len"):
     return f"{work}/{mp}/n:{n}/{shape}:16"
-
-
-def ratio(runs, a, b):
-    """The per-process ratio a / b over runs: (median, spread)."""
-    return summary([r[a] / r[b] for r in runs.values() if a in r and b in r])
 
 
 def reject_cost(counted, mp, kind):
@@ -108,135 +124,114 @@ def reject_cost(counted, mp, kind):
     return (c[128] - c[64]) / 64 if 64 in c and 128 in c else None
 
 
-def cell(v, fmt="{:.0f}"):
-    return "—" if v is None else fmt.format(v)
+cell = lambda v, fmt="{:.0f}": "—" if v is None else fmt.format(v)
 
 
-def count_tables(counted, by_compiler, memory):
-    out = []
+def count_tables(counted, memory):
     sizes = sorted({int(m.group(3)) for k in counted if (m := CASE.match(k)) and m.group(4)})
     cols = [(mp, "len") for mp in COUNT_MAPS] + [(mp, "prefix") for mp in PREFIX_MAPS]
-    out += ["### Instructions per operation",
-            "| operation | n | " + " | ".join(mp if sh == "len" else f"{mp}, prefixed" for mp, sh in cols) + " |",
-            "|---|---:|" + "---:|" * len(cols)]
-    for work, label, _ in WORKLOADS:
+    out = ["### Instructions per operation",
+           "| operation | n | " + " | ".join(mp if sh == "len" else f"{mp}, prefixed" for mp, sh in cols) + " |",
+           "|---|---:|" + "---:|" * len(cols)]
+    for work, label in WORKLOADS:
         out += [f"| {label} | {n} | " + " | ".join(cell(counted.get(name(work, mp, n, sh))) for mp, sh in cols) + " |"
                 for n in sizes]
-    rej = {(mp, k): cell(reject_cost(counted, mp, k), "{:.1f}") for mp in ("vqhash", "plain-visitors")
-           for k in ("random", "prefix")}
+    rej = {(mp, k): cell(reject_cost(counted, mp, k), "{:.1f}") for mp in PREFIX_MAPS for k in ("random", "prefix")}
     out += ["", f"One more element in a chain (misses in a chain of 128 keys of one bucket, less misses in a chain "
             f"of 64, per element) costs a lookup {rej[('vqhash', 'random')]} instructions with random keys and "
             f"{rej[('vqhash', 'prefix')]} with prefixed ones; {rej[('plain-visitors', 'random')]} and "
             f"{rej[('plain-visitors', 'prefix')]} with plain visitors."]
-    hashed = defaultdict(list)
-    for k, v in counted.items():
-        if (m := re.fullmatch(r"hash/len:(\d+)/align:\d+", k)):
-            hashed[int(m.group(1))].append(v)
-    lens = sorted(hashed)
-    out += ["", "`hash_func` per call by key length, the caller's loop included, over the 16 offsets of the "
-            "key's first byte:\n", "| key length | " + " | ".join(str(ln) for ln in lens) + " |",
-            "|---|" + "---:|" * len(lens),
-            "| fewest | " + " | ".join(f"{min(hashed[ln]):.0f}" for ln in lens) + " |",
-            "| most | " + " | ".join(f"{max(hashed[ln]):.0f}" for ln in lens) + " |"]
     if memory:
         out += ["", "### Heap per stored key",
                 "Bytes, allocator statistics, a process per case; 16-byte keys, borrowed by all but "
-                "`vqhash::unique_table`.\n", "| map | " + " | ".join(f"n={n}" for n in sizes) + " |",
-                "|---|" + "---:|" * len(sizes)]
+                "`vqhash::unique_table` and `std::unordered_map<string>`.\n",
+                "| map | " + " | ".join(f"n={n}" for n in sizes) + " |", "|---|" + "---:|" * len(sizes)]
         out += [f"| {mp} | " + " | ".join(cell(memory.get((mp, n)), "{:.1f}") for n in sizes) + " |"
                 for mp in HEAP_MAPS if any((mp, n) in memory for n in sizes)]
-    if len(by_compiler) > 1:
-        out += ["", "### vqhash by compiler (instructions, -O3)",
-                "| case | " + " | ".join(by_compiler) + " |", "|---|" + "---:|" * len(by_compiler)]
-        for work, n in COMPILER_CASES:
-            out.append(f"| {work.replace('_', ' ')}, n={n} | " +
-                       " | ".join(cell(c.get(name(work, 'vqhash', n)), "{:.1f}") for c in by_compiler.values()) + " |")
-        for kind in ("random", "prefix"):
-            out.append(f"| one rejected element, {kind} keys | " +
-                       " | ".join(cell(reject_cost(c, "vqhash", kind), "{:.1f}") for c in by_compiler.values()) + " |")
     return out + [""]
 
 
-def time_rows(cells):
-    """A row per timed case: its operation, keys and n, then cells(work, shape, n)."""
-    return [f"| {label} | {kind} | {n} | " + " | ".join(cells(work, shape, n)) + " |"
-            for work, label, _ in WORKLOADS for shape, kind in SHAPES for n in TIME_SIZES]
+def time_rows(cells_of):
+    """A row per timed case: its operation, keys and n, then cells_of(work, shape, n)."""
+    return [f"| {label} | {kind} | {n} | " + " | ".join(cells_of(work, shape, n)) + " |"
+            for work, label in WORKLOADS for shape, kind in SHAPES for n in TIME_SIZES]
 
 
-def placed_table(placed):
-    """vqhash's time over its peers' with the keys in each placement."""
-    cols = [(pl, p, label) for p, label in PLACED_PEERS for pl in PLACEMENTS]
-    out = ["", "### Where the keys sit",
-           "vqhash's time divided by each peer's, with the keys alike (above), spaced (stored and sought at "
-           "random offsets in one buffer, as in a parsed text) and mixed (stored alike, sought spaced); "
-           f"medians of {min(len(r) for r in placed.values())} processes each, spreads in brackets.\n",
-           "| operation | keys | n | " + " | ".join(f"÷ {label}, {pl}" for pl, _, label in cols) + " |",
-           "|---|---|---:|" + "---:|" * len(cols)]
-    return out + time_rows(lambda w, s, n: [fig(ratio(placed[pl], name(w, "vqhash", n, s), name(w, p, n, s)))
-                                            for pl, p, _ in cols])
+def occupied(grid):
+    """How many absent keys of each key set fall in a bucket that holds stored keys, at n = 8 and 32."""
+    sets = sorted((c for c in grid if c[0] == "0"), key=lambda c: int(c[1]))
+    return "; ".join(f"{kind}, n = {n}: " + ", ".join(
+        str(int(grid[c][0].get(name("lookup_miss", "vqhash", n, shape), {}).get("occupied", -1))) for c in sets) +
+        f" of {n}" for shape, kind in SHAPES for n in (8, 32))
 
 
-def time_tables(runs, hash_runs, placed):
-    nprocs = len(runs)
-    out = ["### Times", f"vqhash's ns per operation, and its time divided by each peer's in the same process: "
-           f"medians of {nprocs} processes, spreads in brackets.\n"]
-    out += ["| operation | keys | n | vqhash, ns | " + " | ".join(f"÷ {p}" for _, p in TIME_PEERS) + " |",
-            "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS)]
-    out += time_rows(lambda w, s, n: [fig(summary([r.get(name(w, "vqhash", n, s)) for r in runs.values()]), "{:.1f}")] +
-                     [fig(ratio(runs, name(w, "vqhash", n, s), name(w, p, n, s))) for p, _ in TIME_PEERS])
-    out.append("")
-    # n = 8 over the key sets: each seed's median over the layouts.
-    seeds = sorted({p.split("-")[1] for p in runs})
-    per_set = []
-    for work, label, _ in WORKLOADS:
-        cells = []
-        for s in seeds:
-            part = {p: r for p, r in runs.items() if p.endswith(f"-{s}")}
-            r = ratio(part, name(work, "vqhash", 8), name(work, "std::unordered_map", 8))
-            cells.append(cell(r and r[0], "{:.2f}"))
-        per_set.append(f"{label} {' / '.join(cells)}")
-    out.append(f"At n = 8, random keys, vqhash ÷ `std::unordered_map` key set by key set (each the median of its "
-               f"layouts): {'; '.join(per_set)}.")
-    if len(placed) > 1:
-        out += placed_table(placed)
-    if hash_runs:
+def time_tables(grid, placed, hashed):
+    main = Figures()
+    out = ["### Times",
+           f"vqhash's ns per operation, and its time divided by each peer's in the same process, over "
+           f"{len(grid)} cells.\n",
+           "| operation | keys | n | vqhash, ns | " + " | ".join(f"÷ {p}" for _, p in TIME_PEERS) + " |",
+           "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS)]
+    out += time_rows(lambda w, s, n: [main.ns(grid, name(w, "vqhash", n, s))] +
+                     [main.ratio(grid, name(w, "vqhash", n, s), name(w, p, n, s)) for p, _ in TIME_PEERS])
+    both = [[float(Figures().ratio(grid, name(w, "vqhash", n, s), name(w, p, n, s)).split()[0]) for p in (STD, STD_VIEW)]
+            for w, _ in WORKLOADS for s, _ in SHAPES for n in TIME_SIZES]
+    out += ["", main.said(), "", f"`<string>` is the faster std form in {sum(a > b for a, b in both)} of {len(both)} "
+            "rows by the median, `<string_view>` in the others. Absent keys that fall in a bucket holding stored keys, "
+            f"key set by key set: {occupied(grid)}. A miss elsewhere stops at an empty bucket."]
+    if placed:
+        where = Figures()
+        out += ["", "### Where the keys sit",
+                "vqhash's time divided by `std::unordered_map<string_view>`'s with the keys spaced (stored and "
+                "sought at random offsets in one buffer, as in a parsed text) and mixed (stored alike, sought spaced).\n",
+                "| operation | keys | n | " + " | ".join(f"÷ std<string_view>, {pl}" for pl in placed) + " |",
+                "|---|---|---:|" + "---:|" * len(placed)]
+        out += time_rows(lambda w, s, n: [where.ratio(runs, name(w, "vqhash", n, s), name(w, STD_VIEW, n, s))
+                                          for runs in placed.values()])
+        out += ["", where.said()]
+    if hashed:
+        paths = Figures()
+        lengths = sorted({int(k.split(":")[1]) for runs in hashed["shipped"].values() for k in runs[0] if "get/" in k})
         out += ["", "### Hash paths, in time",
-                "The gain of each path: the time of the library built (or run) without it divided by the time "
-                "with it, less one, in the same layout with the same keys, for `hash_func` over 64 keys at "
-                "random offsets and `VQ_get` of a present key at n = 8, each probe at a random offset; in "
-                "brackets its spread. AVX2 is turned off by glibc's tunable `glibc.cpu.hwcaps=-AVX2`, as on "
-                "a processor without it: glibc's `strlen` and `strcmp` then lose theirs too. The portable hash "
-                "(`-DVQ_PORTABLE_HASH=ON`, the in-bounds path: a byte loop and `strcmp`) is "
-                "another build of the library, whose own layout moves its times as well: two builds that "
-                "differed in a define only moved `hash_func` at 8 to 64 bytes, where they ran the same code, "
-                "by 23 to 39% (2027-01-03).\n"]
-        lengths = sorted({int(k.split(":")[1]) for r in hash_runs["shipped"].values() for k in r if k.startswith("get/")})
-        out += ["| path | call | " + " | ".join(str(ln) for ln in lengths) + " |",
-                "|---|---|" + "---:|" * len(lengths)]
-        verdicts = []
+                "The gain of each path: the time of the library built (or run) without it over the time with "
+                "it, less one, paired by layout, key set and repeat, for `hash_func` over 64 keys at random "
+                "offsets and `VQ_get` of a present key at n = 8, each probe at a random offset. AVX2 is turned "
+                "off by glibc's tunable `glibc.cpu.hwcaps=-AVX2`, as on a processor without it, which turns off "
+                "glibc's own AVX2 `strlen` and `strcmp` too; the portable hash (`-DVQ_PORTABLE_HASH=ON`) is "
+                "another build of the library, whose own layout moves its times as well.\n",
+                "| path | call | " + " | ".join(str(ln) for ln in lengths) + " |", "|---|---|" + "---:|" * len(lengths)]
+        kept = []
         for what, with_, without in PATHS:
-            cleared = []
-            for call in ("hash_func", "get"):
-                cells = []
-                for ln in lengths:
-                    k = f"{call}/len:{ln}"
-                    gains = [hash_runs[without][p][k] / r[k] - 1 for p, r in hash_runs[with_].items()
-                             if k in r and p in hash_runs[without] and k in hash_runs[without][p]]
-                    s = summary([1 + g for g in gains])
-                    cells.append("—" if s is None else f"{s[0] - 1:+.0%} ({s[1]:.1%})" + (" ✗" if s[1] > LIMIT else ""))
-                    if s and s[0] - 1 > s[1]:
-                        cleared.append(f"{'VQ_get' if call == 'get' else call} at {ln}")
-                label = "`VQ_get`" if call == "get" else "`hash_func`"
-                out.append(f"| {what} | {label} | " + " | ".join(cells) + " |")
-            verdicts.append(f"{what}: " + (", ".join(cleared) if cleared else "nowhere"))
-        for call in ("hash_func", "get"):
-            out.append(f"| ns per call as shipped | `{'VQ_get' if call == 'get' else call}` | " +
-                       " | ".join(fig(summary([r.get(f"{call}/len:{ln}") for r in hash_runs["shipped"].values()]),
-                                      "{:.1f}") for ln in lengths) + " |")
-        out += ["", "A path stays where its gain, at a length it serves, is larger than its spread over the "
-                "layouts and key sets. Gains that are: " + "; ".join(verdicts) + ".",
-                ]
+            # Each repeat's time without the path over its time with it.
+            gains = {cell: [{k: {"ns": b[k]["ns"] / a[k]["ns"]} for k in a if k in b}
+                            for a, b in zip(runs, hashed[without].get(cell, []))] for cell, runs in hashed[with_].items()}
+            for call, label in (("hash_func", "`hash_func`"), ("get", "`VQ_get`")):
+                m = {ln: paths.medians(gains, lambda r: r.get(f"{call}/len:{ln}", {}).get("ns")) for ln in lengths}
+                out.append(f"| {what} | {label} | " +
+                           " | ".join(sign_cell([x - 1 for x in m[ln]], "{:+.0%}", 0, ("loss", "gain")) for ln in lengths) + " |")
+                kept += [f"{label} at {ln}" for ln in lengths if m[ln] and min(m[ln]) > 1]
+        out += ["", paths.said(), "", "A path stays where it gains in every cell at a length it serves: " +
+                (", ".join(kept) or "nowhere") + "."]
     return out + [""]
+
+
+def verdict(grid):
+    """The README's words: where vqhash is faster or slower than each std form in every cell."""
+    f = Figures()
+    lines = []
+    for peer, label in VERDICT_PEERS:
+        sides = defaultdict(lambda: defaultdict(list))
+        for work, op in WORKLOADS:
+            for n in TIME_SIZES:
+                said = {f.ratio(grid, name(work, "vqhash", n, s), name(work, peer, n, s)).rsplit(" ", 1)[-1]
+                        for s, _ in SHAPES}
+                sides[said.pop() if len(said) == 1 else "mixed"][op].append(str(n))
+        parts = [f"{side if side == 'mixed' else side + ' in every cell'} for " +
+                 "; ".join(f"{op} at n = {', '.join(ns)}" for op, ns in sides[side].items())
+                 for side in ("faster", "slower", "mixed") if sides[side]]
+        lines.append(f"- Against {label}: " + "; ".join(parts) + ".")
+    return (f"In time, over {len(grid)} cells (3 code layouts × {len({s for _, s in grid})} key sets; a size "
+            f"counts where random and prefixed keys agree), vqhash is:\n\n" + "\n".join(lines))
 
 
 def fmt_ns(ns):
@@ -254,50 +249,36 @@ def chains(keys):
     return min(b), max(b)
 
 
-def scale(scale_runs, counted):
-    sizes = sorted({int(m.group(3)) for r in scale_runs.values() for k in r if (m := CASE.match(k))})
+def scale(runs, counted):
+    """The README's scale table, at the measured sizes alone: a walk's cost per element rises as the table
+    leaves the caches, so no larger size follows from these."""
+    sizes = sorted({int(m.group(3)) for r in runs for k in r if (m := CASE.match(k))})
     if not sizes:
         return ""
-    t = {(w, mp, n): summary([r.get(f"{w}/{mp}/n:{n}") for r in scale_runs.values()])
-         for w in ("scale_lookup", "scale_fill") for mp in ("vqhash", "std::unordered_map") for n in sizes}
-    spread = max(s[1] for s in t.values() if s)
+    t = {(w, mp, n): [r[f"{w}/{mp}/n:{n}"]["ns"] for r in runs if f"{w}/{mp}/n:{n}" in r]
+         for w in ("scale_lookup", "scale_fill") for mp in ("vqhash", STD_VIEW) for n in sizes}
+    spread = max((max(v) - min(v)) / statistics.median(v) for v in t.values() if v)
     top = sizes[-1]
-    look = lambda mp, n: t[("scale_lookup", mp, n)][0]  # ns per lookup
-    # Measured sizes alone: a walk's cost per element rises as the table
-    # leaves the caches, so no larger size follows from these.
-    rows = ["| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + " |",
-            "|---|" + "---:|" * len(sizes)]
-    for mp, label in (("vqhash", "vqhash"), ("std::unordered_map", "`std::unordered_map`")):
+    look = lambda mp, n: statistics.median(t[("scale_lookup", mp, n)])
+    rows = ["| keys | " + " | ".join(f"10^{len(str(n)) - 1}" for n in sizes) + " |", "|---|" + "---:|" * len(sizes)]
+    for mp, label in (("vqhash", "vqhash"), (STD_VIEW, "`std::unordered_map<std::string_view>`")):
         rows.append(f"| {label} lookup, time | " + " | ".join(fmt_ns(look(mp, n)) for n in sizes) + " |")
         rows.append(f"| {label} lookup, instructions | " +
                     " | ".join(cell(counted.get(f"scale_lookup/{mp}/n:{n}")) for n in sizes) + " |")
-    for mp, label in (("vqhash", "vqhash fill with n new keys"), ("std::unordered_map", "`std::unordered_map` fill")):
-        fill = lambda n: t[("scale_fill", mp, n)][0] * n  # the whole fill
-        rows.append(f"| {label}, time | " + " | ".join(fmt_ns(fill(n)) for n in sizes) + " |")
+    for mp, label in (("vqhash", "vqhash fill with n new keys"), (STD_VIEW, "`std::unordered_map<std::string_view>` fill")):
+        rows.append(f"| {label}, time | " +
+                    " | ".join(fmt_ns(statistics.median(t[("scale_fill", mp, n)]) * n) for n in sizes) + " |")
     rng = random.Random(1)
     rand = chains("".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(16)) for _ in range(top))
     numbered = chains(f"key{i}" for i in range(1, top + 1))
-    text = "\n".join(rows) + (
-        f"\n\nTimes are medians of {len(scale_runs)} processes, one per code layout, spread at most {spread:.1%}. "
+    return "\n".join(rows) + (
+        f"\n\nTimes are medians of {len(runs)} processes, one per code layout, spread at most {spread:.1%}. "
         f"At {top} keys (n/32 = {top // 32}) the chains hold {rand[0]} to {rand[1]} random keys, and {numbered[0]} "
         f"to {numbered[1]} numbered ones (`key1`, `key2`, ...): a byte sum spreads such keys unevenly.")
-    # Where std::unordered_map's hit starts to cost fewer instructions.
-    hit = {(mp, n): counted.get(name("lookup_hit", mp, n)) for mp in ("vqhash", "std::unordered_map")
-           for n in (8, 32, 256, 4096)}
-    ns = [8, 32, 256, 4096]
-    for lo, hi in zip(ns, ns[1:]):
-        d = [(hit[("vqhash", x)] or 0) - (hit[("std::unordered_map", x)] or 0) for x in (lo, hi)]
-        if d[0] <= 0 < d[1]:
-            text += (f" From about {lo + (hi - lo) * -d[0] / (d[1] - d[0]):.0f} keys on, `std::unordered_map` finds "
-                     f"a key in fewer instructions, and at {sizes[0]} keys it is "
-                     f"{look('vqhash', sizes[0]) / look('std::unordered_map', sizes[0]):.1f} times faster in time: past "
-                     "a few hundred keys a map that grows is the better choice.")
-            break
-    return text
 
 
 def headline(counted):
-    maps = ["vqhash", "absl::flat_hash_map", "std::unordered_map"]
+    maps = ["vqhash", "absl::flat_hash_map", STD_VIEW, STD]
     rows = ["| operation, 16-byte keys | n | " + " | ".join(f"`{m}`" for m in maps) + " |",
             "|---|---:|" + "---:|" * len(maps)]
     rows += [f"| {w.replace('_', ' ')} | {n} | " + " | ".join(cell(counted.get(name(w, m, n))) for m in maps) + " |"
@@ -306,58 +287,42 @@ def headline(counted):
                              f"{reject_cost(counted, 'vqhash', 'random'):.1f} instructions."
 
 
-def dat_files(results, runs):
-    maps = sorted({CASE.match(k).group(2) for r in runs.values() for k in r if CASE.match(k) and "/len:" in k})
-    for work, _, _ in WORKLOADS:
-        with open(os.path.join(results, f"{work}.dat"), "w") as dat:
-            dat.write("n " + " ".join(f'"{m}"' for m in maps) + "\n")
-            for n in (8, 32, 256, 4096):
-                vals = [summary([r.get(name(work, m, n)) for r in runs.values()]) for m in maps]
-                dat.write(f"{n} " + " ".join(f"{v[0]:.2f}" if v else "NaN" for v in vals) + "\n")
-
-
 def main():
     results, *publish = sys.argv[1:]
     counted = counts(os.path.join(results, "callgrind"))
-    by_compiler = {}
-    for folder in sorted(glob.glob(os.path.join(results, "callgrind*"))):
-        compiler = open(os.path.join(folder, "compiler.txt")).read().strip()
-        by_compiler[compiler] = counts(folder)
     memory = {}
     for path in glob.glob(os.path.join(results, "memory", "*.json")):
         for b in json.load(open(path))["benchmarks"]:
             m = CASE.match(b["name"])
             memory[(m.group(2), int(m.group(3)))] = b["bytes_per_key"]
-    runs = processes(os.path.join(results, "times", "*.json"))
-    hash_runs = {os.path.basename(d): processes(os.path.join(d, "*.json"))
-                 for d in glob.glob(os.path.join(results, "hash", "*"))}
+    grid = cells(os.path.join(results, "times", "*.json"))
+    placed = {pl: found for pl in ("spaced", "mixed")
+              if (found := cells(os.path.join(results, "placed", f"{pl}-*.json")))}
+    hashed = {os.path.basename(d): cells(os.path.join(d, "*.json")) for d in glob.glob(os.path.join(results, "hash", "*"))}
     write = lambda f, text: open(os.path.join(results, f), "w").write(text + "\n")
     if counted:
-        write("report.md", "\n".join(count_tables(counted, by_compiler, memory)))
+        write("report.md", "\n".join(count_tables(counted, memory)))
         write("headline.md", headline(counted))
-    if runs:
-        placed = {"alike": runs}
-        for pl in PLACEMENTS[1:]:
-            if (found := processes(os.path.join(results, "placed", f"{pl}-*.json"))):
-                placed[pl] = found
-        write("times.md", "\n".join(time_tables(runs, hash_runs, placed)))
-        dat_files(results, runs)
-    scale_runs = processes(os.path.join(results, "scale", "*.json"))
+    if grid:
+        write("times.md", "\n".join(time_tables(grid, placed, hashed)))
+        write("verdict.md", verdict(grid))
+    scale_runs = [benchmarks(p) for p in sorted(glob.glob(os.path.join(results, "scale", "*.json")))]
     if scale_runs:
         write("scale.md", scale(scale_runs, counted))
     if publish:
-        root, machine, compilers = publish
+        root, machine, compiler = publish
         when = datetime.date.today().isoformat()
         read = lambda f: open(os.path.join(results, f)).read().strip()
         doc = open(os.path.join(root, "bench/performance.md.in")).read().replace("<!-- SPDX-License-Identifier: MIT -->\n", "")
-        for key, value in {"@DATE@": when, "@MACHINE@": machine, "@COMPILERS@": compilers,
-                           "@PROCESSES@": str(len(runs)), "@KEYSETS@": str(len({p.split('-')[1] for p in runs})),
+        for key, value in {"@DATE@": when, "@MACHINE@": machine, "@COMPILER@": compiler, "@CELLS@": str(len(grid)),
+                           "@KEYSETS@": str(len({s for _, s in grid})),
+                           "@REPEATS@": str(min(len(r) for r in grid.values())),
                            "@COUNTS@": read("report.md"), "@TIMES@": read("times.md")}.items():
             doc = doc.replace(key, value)
         open(os.path.join(root, "docs/performance.md"), "w").write(doc)
         readme = open(os.path.join(root, "README.md")).read()
-        note = f"({machine}; {compilers.split(' and ')[0]}; {when})"
-        for block, source in (("scale", "scale.md"), ("headline", "headline.md")):
+        note = f"({machine}; {compiler}; {when})"
+        for block, source in (("scale", "scale.md"), ("headline", "headline.md"), ("times", "verdict.md")):
             readme = re.sub(rf"(<!-- {block}:begin [^>]*-->\n).*?(<!-- {block}:end -->)",
                             lambda m: f"{m.group(1)}{read(source)}\n\n{note}\n{m.group(2)}", readme, flags=re.S)
         open(os.path.join(root, "README.md"), "w").write(readme)
