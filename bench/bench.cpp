@@ -311,31 +311,29 @@ void register_scale() {
 constexpr size_t kHashKeys = 64;
 constexpr size_t kHashLengths[] = {8, 16, 32, 64, 128, 256, 1024};
 
-// The key set's texts at random offsets, drawn from the seed.
-struct Placed {
-    std::vector<char> arena;
-    std::vector<char *> keys;
-    Placed(const std::vector<char *> &texts, size_t len) {
-        std::mt19937_64 rng(g_seed + len);
-        keys = spaced_copies(arena, texts, len, rng);
-    }
-};
+// Copies of the texts at random offsets in arena, drawn from the seed.
+std::vector<char *> placed(std::vector<char> &arena, const std::vector<char *> &texts, size_t len) {
+    std::mt19937_64 rng(g_seed + len);
+    return spaced_copies(arena, texts, len, rng);
+}
 
 void hash_calls(benchmark::State &st, size_t len) {
-    Placed p(keys(kHashKeys, {Kind::random, len}).stored_p, len);
+    std::vector<char> arena;
+    const std::vector<char *> p = placed(arena, keys(kHashKeys, {Kind::random, len}).stored_p, len);
     for (auto _ : st) {
-        for (char *k : p.keys) benchmark::DoNotOptimize(hash_func(k));
+        for (char *k : p) benchmark::DoNotOptimize(hash_func(k));
     }
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
 }
 
 void get_calls(benchmark::State &st, size_t len) {
     const KeySet &ks = keys(kHashKeys, {Kind::random, len});
-    Placed probes(ks.probes_p, len);
+    std::vector<char> arena;
+    const std::vector<char *> probes = placed(arena, ks.probes_p, len);
     VQ_hash_table t = VQ_new_table();
     for (size_t i = 0; i < 8; ++i) VQ_set(t, ks.stored_p[i], ks.stored_p[i]);
     for (auto _ : st) {
-        for (size_t i = 0; i < kHashKeys; ++i) benchmark::DoNotOptimize(VQ_get(t, probes.keys[i % 8]));
+        for (size_t i = 0; i < kHashKeys; ++i) benchmark::DoNotOptimize(VQ_get(t, probes[i % 8]));
     }
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
     VQ_free_table(t);

@@ -48,12 +48,11 @@ struct VqhashOwner {
     void del(char *k) { t.remove(k); }
 };
 
-// The same design through the same list library, written plainly: the
-// same 32 buckets, hash_func, libjxlist's walk and drop, and visitors that
-// call strcmp on every element they are handed. What vqhash's own visitors
-// must not cost more than, whatever the keys. Its operations are kept out of
-// the benchmark's loops (VQ_BENCH_CALL), as a library's are: a table of this
-// design is a library, and vqhash pays for that call on every operation.
+// The same design through the same list library, written plainly: 32
+// buckets, hash_func, libjxlist's walk and drop, and visitors that call
+// strcmp on every element: what vqhash's own visitors must not cost more
+// than. Its operations stay out of the benchmark's loops (VQ_BENCH_CALL),
+// as a library's do, since vqhash pays for that call on every operation.
 #define VQ_BENCH_CALL __attribute__((noinline))
 struct Plain {
     static constexpr const char *name = "plain-visitors";

@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Turn scripts/bench's results into the performance page and the README's
-blocks.
+"""Turn scripts/bench's results into the performance page and the README's blocks.
 
 usage: bench_report.py RESULTS [ROOT MACHINE COMPILER]
 
@@ -40,8 +39,8 @@ SHAPES = [("len", "random"), ("prefix", "prefixed")]
 # The hash paths: (what, the build with it, the build without it).
 PATHS = [("SSE2 against the portable hash", "sse2", "portable"),
          ("AVX2 (the wide pass, and glibc's AVX2 functions) against neither", "shipped", "sse2")]
-HEADLINE = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096), ("lookup_miss", 8), ("add_remove", 8),
-            ("overwrite", 8)]
+HEADLINE = [("lookup_hit", 8), ("lookup_hit", 32), ("lookup_hit", 4096)] + [
+    (w, 8) for w in ("lookup_miss", "add_remove", "overwrite")]
 
 
 def counts(folder):
@@ -92,14 +91,16 @@ class Figures:
                 self.noise.append((max(vals) - min(vals)) / out[-1])
         return out
 
+    def ratios(self, grid, a, b):
+        """Each cell's median of a's time over b's."""
+        return self.medians(grid, lambda r: r[a]["ns"] / r[b]["ns"] if a in r and b in r else None)
+
     def ratio(self, grid, a, b):
         """a's time over b's: 0.59 [0.55, 0.62] faster."""
-        m = self.medians(grid, lambda r: r[a]["ns"] / r[b]["ns"] if a in r and b in r else None)
-        return sign_cell(m, "{:.2f}", 1, ("faster", "slower"))
+        return sign_cell(self.ratios(grid, a, b), "{:.2f}", 1, ("faster", "slower"))
 
     def ns(self, grid, a):
-        m = self.medians(grid, lambda r: r[a]["ns"] if a in r else None)
-        return "—" if not m else f"{statistics.median(m):.1f} [{min(m):.1f}, {max(m):.1f}]"
+        return sign_cell(self.medians(grid, lambda r: r[a]["ns"] if a in r else None), "{:.1f}")
 
     def said(self):
         n = sorted(self.noise)
@@ -107,11 +108,15 @@ class Figures:
                 f"{n[-1]:.1%} at most.") if n else ""
 
 
-def sign_cell(m, fmt, one, words):
-    """Median [least, largest] of the cells' figures, and the side of one that every cell is on."""
-    lo, hi = (min(m), max(m)) if m else (None, None)
-    side = "—" if not m else words[0] if hi < one else words[1] if lo > one else "mixed"
-    return side if not m else f"{fmt.format(statistics.median(m))} [{fmt.format(lo)}, {fmt.format(hi)}] {side}"
+def side(m, one=1, words=("faster", "slower")):
+    """The side of one that every cell's figure is on, else mixed."""
+    return "—" if not m else words[0] if max(m) < one else words[1] if min(m) > one else "mixed"
+
+
+def sign_cell(m, fmt, one=None, words=None):
+    """Median [least, largest] of the cells' figures and, given one, their side of it."""
+    figures = f"{fmt.format(statistics.median(m))} [{fmt.format(min(m))}, {fmt.format(max(m))}]" if m else "—"
+    return f"{figures} {side(m, one, words)}" if m and one is not None else figures
 
 
 def name(work, mp, n, shape="len"):
@@ -174,8 +179,8 @@ def time_tables(grid, placed, hashed):
            "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS)]
     out += time_rows(lambda w, s, n: [main.ns(grid, name(w, "vqhash", n, s))] +
                      [main.ratio(grid, name(w, "vqhash", n, s), name(w, p, n, s)) for p, _ in TIME_PEERS])
-    both = [[float(Figures().ratio(grid, name(w, "vqhash", n, s), name(w, p, n, s)).split()[0]) for p in (STD, STD_VIEW)]
-            for w, _ in WORKLOADS for s, _ in SHAPES for n in TIME_SIZES]
+    both = [[statistics.median(Figures().ratios(grid, name(w, "vqhash", n, s), name(w, p, n, s)))
+             for p in (STD, STD_VIEW)] for w, _ in WORKLOADS for s, _ in SHAPES for n in TIME_SIZES]
     out += ["", main.said(), "", f"`<string>` is the faster std form in {sum(a > b for a, b in both)} of {len(both)} "
             "rows by the median, `<string_view>` in the others. Absent keys that fall in a bucket holding stored keys, "
             f"key set by key set: {occupied(grid)}. A miss elsewhere stops at an empty bucket."]
@@ -217,14 +222,12 @@ def time_tables(grid, placed, hashed):
 
 def verdict(grid):
     """The README's words: where vqhash is faster or slower than each std form in every cell."""
-    f = Figures()
     lines = []
     for peer, label in VERDICT_PEERS:
         sides = defaultdict(lambda: defaultdict(list))
         for work, op in WORKLOADS:
             for n in TIME_SIZES:
-                said = {f.ratio(grid, name(work, "vqhash", n, s), name(work, peer, n, s)).rsplit(" ", 1)[-1]
-                        for s, _ in SHAPES}
+                said = {side(Figures().ratios(grid, name(work, "vqhash", n, s), name(work, peer, n, s))) for s, _ in SHAPES}
                 sides[said.pop() if len(said) == 1 else "mixed"][op].append(str(n))
         parts = [f"{side if side == 'mixed' else side + ' in every cell'} for " +
                  "; ".join(f"{op} at n = {', '.join(ns)}" for op, ns in sides[side].items())
