@@ -37,6 +37,11 @@ row() {
   fi
 }
 lacks() { echo "must_fail: $1: left out: $2"; }
+# tree_copy DIR: the source tree in DIR, without its builds and git.
+tree_copy() {
+  mkdir -p "$1"
+  tar -C "$src" --exclude=./build --exclude=./.git --exclude=./.fuzz-corpus -cf - . | tar -C "$1" -xf -
+}
 verdict() {
   [ "$fails" -eq 0 ] || { echo "must_fail: $fails of $rows checks passed a bad input or failed for another reason" >&2; exit 1; }
   echo "must_fail: each of $rows checks fails on its bad input"
@@ -295,8 +300,7 @@ fi
 
 # subproject.sh on a tree that builds one program more than the libraries.
 if [ -e "$build/CMakeCache.txt" ]; then
-  mkdir -p "$work/sub"
-  tar -C "$src" --exclude=./build --exclude=./.git --exclude=./.fuzz-corpus -cf - . | tar -C "$work/sub" -xf -
+  tree_copy "$work/sub"
   printf 'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/extra.c "int main(void) { return 0; }\\n")\n%s\n' \
     'add_executable(vq_extra ${CMAKE_CURRENT_BINARY_DIR}/extra.c)' >>"$work/sub/CMakeLists.txt"
   row "subproject.sh: a program of ours built" "built programs '.*vq_extra" \
@@ -306,8 +310,7 @@ fi
 # The documents, in a copy of the tree: a page that points at one of ours
 # in another section, and a README path that no script writes.
 if command -v python3 >/dev/null; then
-  mkdir -p "$work/tree"
-  tar -C "$src" --exclude=./build --exclude=./.git --exclude=./.fuzz-corpus -cf - . | tar -C "$work/tree" -xf -
+  tree_copy "$work/tree"
   cp -r "$work/tree" "$work/tree2"
   sed -i 's/^\.Xr VQ_set 3vqhash/.Xr VQ_set 3/' "$work/tree/docs/man/man3/VQ_get.3vqhash"
   row "docs_check.py: an .Xr" 'Xr VQ_set 3 names no page' python3 "$src/tests/docs_check.py" "$work/tree" "$build" "$cc"
