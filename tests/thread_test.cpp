@@ -2,8 +2,9 @@
 // Tables and threads, as the library promises them: separate tables share
 // nothing, so threads may use one each with no lock; a table shared by
 // several threads is sound when they serialise their calls. Under
-// ThreadSanitizer (the suite's thread-sanitizer stage) any state that the
-// libraries shared behind the callers' backs would be reported here.
+// ThreadSanitizer (the suite's thread-sanitizer stage), helgrind and DRD
+// (the memcheck builds) any state that the libraries shared behind the
+// callers' backs would be reported here.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -25,6 +26,9 @@ std::vector<std::string> keys_of(int thread) {
         k += std::to_string(thread);
         k += '-';
         k += std::to_string(i);
+        // Every fourth key is longer than the hash's short pass, so that
+        // the part that asks the processor's features runs in every thread.
+        if (i % 4 == 0) k.append(100, 'x');
         keys.push_back(k);
     }
     return keys;

@@ -24,21 +24,15 @@
 int vq_cpu_has_avx2(void) __attribute__((visibility("hidden")));
 
 /*
- * The answer never changes within a process, so it is asked of the C
- * library once and kept: a relaxed atomic int, so that threads that hash at
- * once may each ask and store the same answer without a data race. -1 is
- * "not asked yet"; no constructor runs for it, and no lock or libatomic is
- * needed for an int.
+ * Asked of the C library on every call, never kept: the library has no
+ * state of its own that two tables, or two threads, could share. glibc
+ * fills the data that CPU_FEATURE_ACTIVE reads once, before main, and only
+ * reads it afterwards, so every thread-error checker sees reads alone. Only
+ * a key longer than the one pass asks, once for its rest.
  */
 int vq_cpu_has_avx2(void) {
 #ifdef CPU_FEATURE_ACTIVE
-    static int known = -1;
-    int has = __atomic_load_n(&known, __ATOMIC_RELAXED);
-    if (has < 0) {
-        has = CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0;
-        __atomic_store_n(&known, has, __ATOMIC_RELAXED);
-    }
-    return has;
+    return CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0;
 #else
     return 0;
 #endif
