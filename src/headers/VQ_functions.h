@@ -43,8 +43,11 @@
  * read bytes before a key's start and past its NUL within such a block. An
  * aligned block never crosses a page, so these reads cannot fault, and the
  * bytes outside the key never change an answer; valgrind's default
- * settings are clean. Every other build reads the key's bytes and its NUL
- * and nothing else: every other processor, a build configured with
+ * settings are clean. In every other build the library's own code reads
+ * the key's bytes and its NUL and nothing else, and compares keys with the
+ * C library's strcmp, whose reads are the C library's own (glibc's may read
+ * whole blocks too, and every checker knows its functions): every other
+ * processor, a build configured with
  * -DVQ_PORTABLE_HASH=ON, and every build compiled with AddressSanitizer,
  * ThreadSanitizer, MemorySanitizer or HWAddressSanitizer, whoever sets the
  * flag (a parent project's flags too). Such a sanitizer checks the

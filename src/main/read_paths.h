@@ -14,9 +14,9 @@
  *    among them, whose baseline has no SSE2), any build with
  *    VQ_PORTABLE_HASH defined, and any build compiled under a sanitizer that
  *    checks reads (address, thread, memory, hwaddress), whoever set the
- *    flag: a parent project's too. It reads the key's bytes and its NUL and
- *    nothing else, so such a sanitizer checks the library's reads as it
- *    checks any other code. GCC marks those sanitizers with macros, clang
+ *    flag: a parent project's too. Its own code reads the key's bytes and
+ *    its NUL and nothing else (strcmp's reads are the C library's), so such
+ *    a sanitizer checks the library's reads as it checks any other code. GCC marks those sanitizers with macros, clang
  *    with __has_feature.
  *
  * All of them give the same bucket and the same match for every key.
