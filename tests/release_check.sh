@@ -50,17 +50,45 @@ expect() {
 }
 expect refused "a tree between releases" HEAD -- "is no release"
 expect refused "its version, asked for before it is released" "$version" -- "no entry for $version"
-expect ok "its snapshot, named as one" --snapshot -- "vqhash-$version-dev\.[0-9]\{8\}\.1\.g[0-9a-f]\{12\} "
-# Snapshots of one day sort by their history, not by their hash.
+expect ok "its snapshot, named as one" --snapshot -- "vqhash-$version-dev\.1\.[0-9]\{8\}\.g[0-9a-f]\{12\} "
+# Snapshots sort by their history, not by their hash nor by the time zone
+# of a commit's date: a child committed 15 minutes after its parent, in
+# another zone, with an earlier local date. The date is UTC's.
+GIT_COMMITTER_DATE=2027-01-05T00:30+01:00 git commit -q --amend --no-edit
 first="$(scripts/release --snapshot 2>&1 | tail -n 1)"
-commit "one more"
+GIT_COMMITTER_DATE=2027-01-04T23:45+00:00 commit "one more"
 second="$(scripts/release --snapshot 2>&1 | tail -n 1)"
-if [ "$(printf '%s\n%s\n' "$second" "$first" | sort -V | tail -n 1)" = "$second" ]; then
-  echo "ok: a later snapshot sorts later"
-else
-  echo "FAIL: $second sorts below $first"
+# deb TARBALL: the Debian version of a snapshot, as scripts/package names
+# its packages.
+deb() {
+  local upstream
+  upstream="$(basename "$1" .tar.gz)"
+  upstream="${upstream#vqhash-}"
+  echo "${upstream/-/\~}-1"
+}
+# later EARLIER LATER: LATER sorts after EARLIER, in dpkg's order too, and
+# both below the release's first package.
+later() {
+  if [ "$(printf '%s\n%s\n' "$2" "$1" | sort -V | tail -n 1)" = "$2" ] &&
+    dpkg --compare-versions "$(deb "$2")" gt "$(deb "$1")" &&
+    dpkg --compare-versions "$(deb "$2")" lt "$version-1"; then
+    echo "ok: $(basename "$2") sorts after $(basename "$1")"
+  else
+    echo "FAIL: $2 sorts below $1"
+    fails=$((fails + 1))
+  fi
+}
+later "$first" "$second"
+[[ "$first" == *".1.20270104.g"* ]] || { echo "FAIL: $first is not dated in UTC"; fails=$((fails + 1)); }
+# A shallow clone counts only the commits it holds: refused, saying why.
+git clone -q --depth 1 "file://$scratch" "$scratch/shallow"
+if out="$(cd "$scratch/shallow" && scripts/release --snapshot 2>&1)" || ! grep -q "shallow" <<<"$out"; then
+  echo "FAIL: a shallow clone's snapshot is not refused as such: $out"
   fails=$((fails + 1))
+else
+  echo "ok: a shallow clone's snapshot is refused"
 fi
+rm -rf "$scratch/shallow"
 # The release: the three edits of docs/releasing.md.
 sed -i 's/^set(VQ_PRERELEASE "[^"]*")$/set(VQ_PRERELEASE "")/' CMakeLists.txt
 commit "half a release"
@@ -85,8 +113,10 @@ echo "after the release" >>CMakeLists.txt
 commit "after $version"
 expect ok "$version again, from the recorded commit" "$version" -- "$sha (as NEWS.md records)"
 sed -i "s/SHA-256 $sha/SHA-256 $(tr 0-9a-f 1-9a-f0 <<<"$sha")/" NEWS.md
+expect ok "the record of HEAD, not an edit of the work tree" "$version" -- "$sha (as NEWS.md records)"
+commit "another record"
 expect refused "a tarball other than the one recorded" "$version" -- "not the"
-git checkout -q NEWS.md
+git reset -q --hard HEAD~1
 # Versions that disagree, on a release.
 git checkout -q "$release_commit"
 sed -i "0,/^## [0-9]/s/^## [0-9][0-9.]*/## 9.8.7/" NEWS.md
@@ -111,9 +141,11 @@ made_again() {
 }
 if git -C "$src" cat-file -e 2bab8f3f63347c04d41b31ba89f577b88ab6a1ad 2>/dev/null; then
   git clone -q --shared "$src" "$scratch/clone"
-  # This tree's script and record, whatever HEAD's are.
+  # This tree's script and record, whatever HEAD's are: the record
+  # committed, since the script reads HEAD's.
   cp "$src/NEWS.md" "$scratch/clone/"
   cp "$src/scripts/release" "$scratch/clone/scripts/"
+  git -C "$scratch/clone" commit -qa --allow-empty -m "this tree's record and script"
   made_again 1.0.1
   made_again 1.0.2
   made_again 1.0.2 "with tar.umask 0022 set" GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=tar.umask GIT_CONFIG_VALUE_0=0022
