@@ -265,6 +265,7 @@ case "$mode" in
       fi
     }
     if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
+      rm -rf "$work/libtool"
       cp -r "$here/libtool" "$work/libtool"
       (cd "$work/libtool" && autoreconf -i >/dev/null 2>&1) || { echo "libtool: autoreconf fails" >&2; exit 1; }
     fi
