@@ -7,7 +7,7 @@
 set -euo pipefail
 prog="$1"
 shift
-command -v gdb >/dev/null || { echo "gdb not installed: skipped"; exit 77; }
+gdb --version >/dev/null 2>&1 || { echo "gdb not installed, or does not run: skipped"; exit 77; }
 gdb -nx -batch -ex 'python print("python ok")' 2>/dev/null | grep -q "python ok" ||
   { echo "gdb has no Python: skipped"; exit 77; }
 # Bounded in time: a printer that spins on a looping chain fails here.

@@ -4,7 +4,11 @@
 #   run.sh MODE PREFIX WORKDIR
 # MODE: pkgconfig, cmake, own, jxlist-alone, static, headers, as-needed,
 # meson, go, rust, man, docs, examples or gdb.
-# Exits 77 (skipped) when a tool that a mode needs is not installed.
+# Exits 77 (skipped) when a tool that a mode needs is not installed, or
+# does not run (a name on PATH that cannot start, such as a rustup shim
+# with no toolchain, counts as missing). With VQ_BUILD_DEPENDS_ONLY=1 (the
+# package build's tests) no tool beyond what building the package needs
+# counts: the compiler, CMake, Ninja, pkg-config and GNU ld.
 # PREFIX is the install prefix (/usr for the Debian packages).
 set -euo pipefail
 mode="$1" prefix="$2" work="$3"
@@ -16,10 +20,23 @@ pc_any=vqhash
 [ -e "$pcdir/vqhash.pc" ] || pc_any=jxlist
 libdir="$(pkg-config --variable=libdir "$pc_any")"
 cc="${CC:-cc}"
+# runs TOOL [ARGUMENTS...]: TOOL starts and answers ARGUMENTS (--version
+# by default) with success; never in a package build's tests.
+runs() {
+  [ "${VQ_BUILD_DEPENDS_ONLY:-0}" != 1 ] || return 1
+  local tool="$1"
+  shift
+  [ $# -gt 0 ] || set -- --version
+  "$tool" "$@" >/dev/null 2>&1
+}
 # keeps_jxlist WHAT FILE: FILE records libjxlist as needed, or this fails.
 keeps_jxlist() { readelf -d "$2" | grep -q 'NEEDED.*libjxlist' || { echo "$1: libjxlist dropped" >&2; exit 1; }; }
 # have_linker LD: the compiler links a program with -fuse-ld=LD.
-have_linker() { echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$1" -o "$work/probe-$1" 2>/dev/null; }
+# GNU ld (bfd) is the compiler's own; any other is a tool beyond the build.
+have_linker() {
+  { [ "$1" = bfd ] || [ "${VQ_BUILD_DEPENDS_ONLY:-0}" != 1 ]; } &&
+    echo 'int main(void){return 0;}' | "$cc" -x c - -fuse-ld="$1" -o "$work/probe-$1" 2>/dev/null
+}
 # components NAME... / no_components NAME...: find_package(vqhash
 # COMPONENTS NAME...) succeeds, or fails, against this prefix.
 components() {
@@ -236,7 +253,7 @@ case "$mode" in
         cmake --build "$work/tool" >/dev/null
         linked "cmake pkg_check_modules, ld.$ld, $state" "$work/tool/consumer" "$kind"
       fi
-      if command -v meson >/dev/null; then
+      if runs meson; then
         local asneeded=true
         [ "$state" = --as-needed ] || asneeded=false
         for lookup in pkg-config cmake; do
@@ -247,7 +264,7 @@ case "$mode" in
           linked "meson, dependency() by $lookup, static: $static, ld.$ld, $state" "$work/tool/consumer" "$kind"
         done
       fi
-      if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
+      if runs autoreconf && runs libtoolize; then
         local shared=--enable-shared app_libs=''
         [ "$kind" = shared ] || { shared=--disable-shared app_libs='$(VQHASH_LIBS)'; }
         rm -rf "$work/tool"
@@ -264,7 +281,7 @@ case "$mode" in
         echo "$what: ok"
       fi
     }
-    if command -v autoreconf >/dev/null && command -v libtoolize >/dev/null; then
+    if runs autoreconf && runs libtoolize; then
       rm -rf "$work/libtool"
       cp -r "$here/libtool" "$work/libtool"
       (cd "$work/libtool" && autoreconf -i >/dev/null 2>&1) || { echo "libtool: autoreconf fails" >&2; exit 1; }
@@ -320,7 +337,7 @@ case "$mode" in
       done < <(sed -n '1,/\*\//s/^ \*   \(cc .*\)$/\1/p' "$src" | grep -v your_ | sed 's/ *\*\/$//')
     done
     [ "$n" -ge 3 ] || { echo "only $n example commands found" >&2; exit 1; }
-    if command -v python3 >/dev/null; then
+    if runs python3; then
       LD_LIBRARY_PATH="$libdir" python3 "$work/vqhash_ctypes.py"
     else
       echo "python3 not installed: vqhash_ctypes.py not run"
@@ -338,7 +355,7 @@ case "$mode" in
     fi
     "$here/gdb_check.sh" "$work/gdb_demo" "${extra[@]}" ;;
   meson)
-    command -v meson >/dev/null || { echo "meson not installed: skipped"; exit 77; }
+    runs meson || { echo "meson not installed, or does not run: skipped"; exit 77; }
     rm -rf "$work/meson"
     prefix_has VQ_functions.h VQ_types.h VQ_version.h
     CC="$cc" meson setup "$work/meson" "$here" >/dev/null
@@ -348,7 +365,7 @@ case "$mode" in
   rust)
     # The build.rs of vqhash(7vqhash), with rustc's own linker settings (it
     # links with --as-needed), built offline with no crates.
-    command -v cargo >/dev/null || { echo "cargo not installed: skipped"; exit 77; }
+    runs cargo || { echo "cargo not installed, or does not run: skipped"; exit 77; }
     prefix_has VQ_functions.h
     rm -rf "$work/rust"
     cp -r "$here/rust" "$work/rust"
@@ -360,7 +377,7 @@ case "$mode" in
   go)
     # cgo with the #cgo lines of vqhash(7vqhash), as the page gives them and
     # with no environment setting: every flag must be one cgo allows.
-    command -v go >/dev/null || { echo "go not installed: skipped"; exit 77; }
+    runs go version || { echo "go not installed, or does not run: skipped"; exit 77; }
     prefix_has VQ_table.h VQ_functions.h VQ_types.h
     rm -rf "$work/go"
     mkdir -p "$work/go"
@@ -407,8 +424,9 @@ case "$mode" in
     echo "find_package(vqhash OPTIONAL_COMPONENTS bogus) is found, naming bogus: ok" ;;
   man)
     # Every page lints clean and shows its function as the header declares it.
-    for tool in mandoc man mandb apropos python3; do
-      command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
+    runs mandoc -T utf8 /dev/null || { echo "mandoc not installed, or does not run: skipped"; exit 77; }
+    for tool in man mandb apropos python3; do
+      runs "$tool" || { echo "$tool not installed, or does not run: skipped"; exit 77; }
     done
     mandir="$prefix/share/man"
     incdir="$(pkg-config --variable=includedir vqhash)/vqhash"

@@ -8,7 +8,8 @@
 set -euo pipefail
 cc="$1" cxx="$2" src="$3" work="$4" cmake="$5" sanitizers="${6:-address,undefined}"
 here="$(cd "$(dirname "$0")" && pwd)"
-command -v "$cc" >/dev/null && command -v "$cxx" >/dev/null || { echo "$cc or $cxx not installed: skipped"; exit 77; }
+"$cc" --version >/dev/null 2>&1 && "$cxx" --version >/dev/null 2>&1 ||
+  { echo "$cc or $cxx not installed, or does not run: skipped"; exit 77; }
 probe="$(mktemp -d)"
 trap 'rm -rf "$probe"' EXIT
 echo 'int main(void) { return 0; }' >"$probe/p.c"
