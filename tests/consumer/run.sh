@@ -487,9 +487,13 @@ case "$mode" in
         { echo "$doc is named by a header or page but not installed in $docdir" >&2; exit 1; }
     done
     # The installed README's links lead to installed files, NEWS.md among
-    # them.
-    [ -e "$docdir/README.md" ] && [ -e "$docdir/NEWS.md" ] || { echo "README.md or NEWS.md not installed in $docdir" >&2; exit 1; }
+    # them: in the Debian package the upstream changelog, changelog.gz, as
+    # README.Debian says.
+    news=NEWS.md
+    [ "$(basename "$docdir")" != libvqhash-dev ] || news=changelog.gz
+    [ -e "$docdir/README.md" ] && [ -e "$docdir/$news" ] || { echo "README.md or $news not installed in $docdir" >&2; exit 1; }
     while read -r target; do
+      [ "$target" != NEWS.md ] || target="$news"
       [ -e "$docdir/$target" ] || { echo "the installed README links to $target, which is not installed" >&2; exit 1; }
     done < <(grep -oE '\]\([^)# ]+' "$docdir/README.md" | cut -c3- | grep -vE '^[a-z]+:')
     echo "docs: ${named[*]}: installed in $docdir; the README's links resolve there" ;;
