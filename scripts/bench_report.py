@@ -20,6 +20,7 @@ import random
 import re
 import statistics
 import sys
+import textwrap
 from collections import defaultdict
 
 CASE = re.compile(r"(\w+)/(.+?)/n:(\d+)(?:/(len|prefix):(\d+))?(?:/iterations:\d+)?$")
@@ -205,8 +206,9 @@ def time_tables(grid, placed, hashed):
                 "glibc's own AVX2 `strlen` and `strcmp` too; the portable hash (`-DVQ_PORTABLE_HASH=ON`) is "
                 "another build of the library, whose own layout moves its times as well.\n",
                 "| path | call | " + " | ".join(str(ln) for ln in lengths) + " |", "|---|---|" + "---:|" * len(lengths)]
-        kept = []
+        said = {"gain": [], "loss": []}
         for what, with_, without in PATHS:
+            found = {side: [] for side in said}
             # Each repeat's time without the path over its time with it.
             gains = {cell: [{k: {"ns": b[k]["ns"] / a[k]["ns"]} for k in a if k in b}
                             for a, b in zip(runs, hashed[without].get(cell, []))] for cell, runs in hashed[with_].items()}
@@ -214,9 +216,13 @@ def time_tables(grid, placed, hashed):
                 m = {ln: paths.medians(gains, lambda r: r.get(f"{call}/len:{ln}", {}).get("ns")) for ln in lengths}
                 out.append(f"| {what} | {label} | " +
                            " | ".join(sign_cell([x - 1 for x in m[ln]], "{:+.0%}", 0, ("loss", "gain")) for ln in lengths) + " |")
-                kept += [f"{label} at {ln}" for ln in lengths if m[ln] and min(m[ln]) > 1]
+                for side, at in (("gain", [ln for ln in lengths if m[ln] and min(m[ln]) > 1]),
+                                 ("loss", [ln for ln in lengths if m[ln] and max(m[ln]) < 1])):
+                    found[side] += [f"{label} at {', '.join(map(str, at))}"] if at else []
+            said = {side: said[side] + ([f"{what}, for " + " and ".join(found[side])] if found[side] else []) for side in said}
         out += ["", paths.said(), "", "A path stays where it gains in every cell at a length it serves: " +
-                (", ".join(kept) or "nowhere") + "."]
+                ("; ".join(said["gain"]) or "nowhere") + ". It loses in every cell: " +
+                ("; ".join(said["loss"]) or "nowhere") + "."]
     return out + [""]
 
 
@@ -322,6 +328,9 @@ def main():
                            "@REPEATS@": str(min(len(r) for r in grid.values())),
                            "@COUNTS@": read("report.md"), "@TIMES@": read("times.md")}.items():
             doc = doc.replace(key, value)
+        # Prose in lines of at most 78 columns; tables, headings and lists as they are.
+        doc = "\n".join(l if len(l) <= 78 or l.startswith(("|", "#", "<", "-")) else textwrap.fill(l, 78)
+                        for l in doc.split("\n"))
         open(os.path.join(root, "docs/performance.md"), "w").write(doc)
         readme = open(os.path.join(root, "README.md")).read()
         note = f"({machine}; {compiler}; {when})"
