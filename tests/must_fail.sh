@@ -72,6 +72,10 @@ add_test(NAME fails COMMAND false)
 EOF
 matrix_in_fixture() { mkdir -p "$work/builds" && (src="$work/project" builds="$work/builds" jobs=2 matrix failing with_cc cc c++ -- -DCMAKE_BUILD_TYPE=Debug); }
 row "scripts/test: a matrix build" 'tests failed' matrix_in_fixture
+# quiet on a failure whose log no line of its filter matches, under
+# errexit and pipefail as in a step: the reason and the log's name shown.
+quiet_unmatched() { (set -eo pipefail; quiet "$work/quiet.log" sh -c 'echo the reason itself; exit 3'); }
+row "scripts/test: quiet on a log it does not filter" 'the reason itself' quiet_unmatched
 printf '95%% tests passed, 1 tests failed out of 21\n' >"$work/ctest.log"
 row "scripts/test: the ctest summary" 'tests passed' all_passed "$work/ctest.log"
 printf '== line coverage (at least 100%%)\nlines: 100.0%%\n== branch coverage (at least 90%%)\n' >"$work/coverage.log"
