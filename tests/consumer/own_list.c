@@ -1,11 +1,42 @@
 /* SPDX-License-Identifier: MIT */
 /* A C program that brings its own list operations and links vqhash alone:
- *   cc -std=c11 own_list.c -o own_list $(pkg-config --cflags --libs vqhash) */
+ *   cc -std=c11 own_list.c -o own_list $(pkg-config --cflags --libs vqhash)
+ * or, with OWN_LIST_DLOPEN defined, links no library of ours and loads
+ * libvqhash.so.1 with dlopen; it must then export its list operations for
+ * libvqhash to find them:
+ *   cc -std=c11 -DOWN_LIST_DLOPEN -rdynamic own_list.c -o own_list \
+ *       $(pkg-config --cflags vqhash) -ldl */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <vqhash/JX_functions.h>
 #include <vqhash/VQ_functions.h>
+
+#ifdef OWN_LIST_DLOPEN
+#include <dlfcn.h>
+/* The table's functions, looked up in the library loaded at run time. */
+static VQ_hash_table (*dl_new_table)(void);
+static void (*dl_add)(VQ_hash_table, char *, char *);
+static void *(*dl_get)(VQ_hash_table, char *);
+static void (*dl_del)(VQ_hash_table, char *);
+#define VQ_new_table dl_new_table
+#define VQ_add dl_add
+#define VQ_get dl_get
+#define VQ_del dl_del
+/* dlsym answers an object pointer; POSIX guarantees it converts. */
+#define LOOKUP(var, name) (*(void **)(&var) = dlsym(lib, name))
+static int load(void) {
+    void *lib = dlopen("libvqhash.so.1", RTLD_NOW);
+    if (lib == NULL) {
+        fprintf(stderr, "dlopen: %s\n", dlerror());
+        return 0;
+    }
+    return LOOKUP(dl_new_table, "VQ_new_table") && LOOKUP(dl_add, "VQ_add") && LOOKUP(dl_get, "VQ_get") &&
+           LOOKUP(dl_del, "VQ_del");
+}
+#else
+static int load(void) { return 1; }
+#endif
 
 struct node {
     struct node *JX_next;
@@ -35,6 +66,9 @@ int JX_drop(void *node) {
 }
 
 int main(void) {
+    if (!load()) {
+        return 1;
+    }
     VQ_hash_table t = VQ_new_table();
     char ab[] = "ab", ba[] = "ba";
     if (t == NULL) {

@@ -102,6 +102,20 @@ case "$mode" in
     cc_in_prefix -std=c11 -Wall -Wextra -Werror -fvisibility=hidden "$here/own_list.c" -o "$work/own_list" \
       $(pkg-config --cflags --libs vqhash) -Wl,-rpath,"$libdir"
     "$work/own_list"
+    # Loaded with dlopen instead, as list-library.md says: exported with
+    # -rdynamic, the program's list operations serve libvqhash; without it,
+    # libvqhash does not load, naming one.
+    for export in "" -rdynamic; do
+      # shellcheck disable=SC2046
+      cc_in_prefix -std=c11 -Wall -Wextra -Werror -fvisibility=hidden -DOWN_LIST_DLOPEN $export "$here/own_list.c" \
+        -o "$work/own_dlopen" $(pkg-config --cflags vqhash) -ldl -Wl,-rpath,"$libdir"
+      if [ -z "$export" ]; then
+        ! "$work/own_dlopen" 2>"$work/own_dlopen.log" && grep -q "undefined symbol: JX_" "$work/own_dlopen.log" ||
+          { echo "dlopen without -rdynamic: libvqhash loads, or fails for another reason" >&2; exit 1; }
+      else
+        "$work/own_dlopen"
+      fi
+    done
     components vqhash
     # Where vqhash is installed alone, CMake finds no jxlist.
     [ -e "$pcdir/jxlist.pc" ] || no_components jxlist ;;
@@ -269,15 +283,16 @@ case "$mode" in
         [ "$kind" = shared ] || { shared=--disable-shared app_libs='$(VQHASH_LIBS)'; }
         rm -rf "$work/tool"
         cp -r "$work/libtool" "$work/tool"
-        # The linker looks for libwrap's own libraries by the loader's path.
-        (cd "$work/tool" && CC="$cc" ./configure "$shared" LDFLAGS="-fuse-ld=$ld -Wl,$state" >/dev/null &&
-          LD_LIBRARY_PATH="$libdir" make APP_LIBS="$app_libs" >"$work/tool.log" 2>&1) ||
+        # As vqhash(7vqhash) says for a prefix the loader does not search:
+        # the run path in LDFLAGS, and no other environment.
+        (cd "$work/tool" && CC="$cc" ./configure "$shared" LDFLAGS="-fuse-ld=$ld -Wl,$state -Wl,-rpath,$libdir" \
+          >/dev/null && make APP_LIBS="$app_libs" >"$work/tool.log" 2>&1) ||
           { cat "$work/tool.log" >&2; echo "libtool $shared, ld.$ld, $state: the build fails" >&2; exit 1; }
         # Shared, the program is libtool's wrapper, and libwrap.so needs libjxlist.
         local what="libtool PKG_CHECK_MODULES $shared, ld.$ld, $state" needs="$work/tool/app"
         [ "$kind" = static ] || needs="$work/tool/.libs/libwrap.so"
         keeps_jxlist "$what" "$needs"
-        LD_LIBRARY_PATH="$libdir" "$work/tool/app" >/dev/null || { echo "$what: does not start" >&2; exit 1; }
+        "$work/tool/app" >/dev/null || { echo "$what: does not start" >&2; exit 1; }
         echo "$what: ok"
       fi
     }
