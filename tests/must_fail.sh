@@ -272,6 +272,15 @@ if [ -x "$build/tests/gdb_demo" ] && command -v gdb >/dev/null; then
 else
   lacks "gdb_check.sh" "no gdb, or this build has no gdb_demo"
 fi
+# demo_gdb.sh on a page whose session says another count of keys.
+if [ -x "$build/examples/wordfreq" ] && gdb --version >/dev/null 2>&1; then
+  sed 's/^\$1 = VQ_hash_table with [0-9]* keys/$1 = VQ_hash_table with 7 keys/' "$src/docs/man/man7/vqhash.7vqhash" \
+    >"$work/vqhash.7vqhash"
+  row "demo_gdb.sh: a page that says otherwise" 'prints otherwise than the page says' \
+    "$src/tests/demo_gdb.sh" "$work/vqhash.7vqhash" "$build" "$build/examples/wordfreq"
+else
+  lacks "demo_gdb.sh" "no gdb, or this build has no demo"
+fi
 if command -v python3 >/dev/null && command -v man >/dev/null; then
   cp -r "$src/docs/man" "$work/man"
   sed -i 's/^\.Fn VQ_get "VQ_hash_table table" "char \*key"/.Fn VQ_get "VQ_hash_table table" "const char *key"/' \
