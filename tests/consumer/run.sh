@@ -118,7 +118,8 @@ case "$mode" in
     done
     components vqhash
     # Where vqhash is installed alone, CMake finds no jxlist.
-    [ -e "$pcdir/jxlist.pc" ] || no_components jxlist ;;
+    [ -e "$pcdir/jxlist.pc" ] ||
+      VQ_EXPECT_WORDS="component 'jxlist' is not installed here" no_components jxlist ;;
   jxlist-alone)
     # The list library's runtime and development parts alone: its header
     # and library serve the conformance check, and CMake finds jxlist but
@@ -129,7 +130,7 @@ case "$mode" in
       $(pkg-config --cflags --libs jxlist) -Wl,-rpath,"$libdir"
     "$work/list_conformance"
     components jxlist
-    no_components vqhash ;;
+    VQ_EXPECT_WORDS="install components 'vqhash' and 'vqhash-dev' install it" no_components vqhash ;;
   static)
     # The archives: a fully static program (-static, the C library too)
     # from pkg-config --static, and one through the CMake targets.
@@ -388,7 +389,14 @@ case "$mode" in
       { echo "cargo build failed" >&2; exit 1; }
     exe="$work/rust/target/debug/vqhash-consumer"
     keeps_jxlist rust "$exe"
-    "$exe" ;;
+    "$exe"
+    # Where pkg-config finds no vqhash.pc, the build says so.
+    (cd "$work/rust" && touch build.rs && PKG_CONFIG_PATH="$work/none" PKG_CONFIG_LIBDIR="$work/none" \
+      CARGO_TARGET_DIR="$work/rust/target" cargo build --offline --quiet >"$work/rust.log" 2>&1) &&
+      { echo "cargo build without vqhash.pc succeeded" >&2; exit 1; }
+    grep -q "pkg-config finds no vqhash.pc" "$work/rust.log" ||
+      { cat "$work/rust.log" >&2; echo "cargo build without vqhash.pc: not said so" >&2; exit 1; }
+    echo "rust: ok, and a missing vqhash.pc is named" ;;
   go)
     # cgo with the #cgo lines of vqhash(7vqhash), as the page gives them and
     # with no environment setting: every flag must be one cgo allows.
@@ -467,6 +475,14 @@ case "$mode" in
     for q in "VQ_set" "3 VQ_set" "seek" "3 set" "7 vqhash" "VQ_hash_element" "vqhash::table"; do
       # shellcheck disable=SC2086
       man -M "$mandir" -w $q >/dev/null || { echo "man $q: not found" >&2; exit 1; }
+    done
+    # In the source tree, as the README says, man -M docs/man shows every
+    # page by name, an alias (a .so request, which man -l cannot follow
+    # from another folder) as the page it names.
+    for src in "$here"/../../docs/man/man[37]/*.[0-9]vqhash; do
+      name="$(basename "$src")"
+      (cd / && man -M "$here/../../docs/man" "${name##*.}" "${name%.*}" 2>&1) | grep -q "^NAME" ||
+        { echo "man -M docs/man ${name%.*}: not shown" >&2; exit 1; }
     done
     # man -k vqhash lists every page: index our pages alone, apart from the
     # system's, and ask apropos.

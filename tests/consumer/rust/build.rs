@@ -7,7 +7,10 @@ fn main() {
     let out = Command::new("pkg-config")
         .args(["--variable=libdir", "vqhash"])
         .output()
-        .expect("pkg-config runs");
+        .expect("pkg-config is not installed");
+    if !out.status.success() {
+        panic!("pkg-config finds no vqhash.pc: install libvqhash-dev, or set PKG_CONFIG_PATH to its folder");
+    }
     let libdir = String::from_utf8(out.stdout).expect("a path").trim().to_string();
     println!("cargo:rustc-link-search=native={libdir}");
     println!("cargo:rustc-link-lib=dylib=vqhash");
