@@ -302,6 +302,26 @@ case "$mode" in
       cp -r "$here/libtool" "$work/libtool"
       (cd "$work/libtool" && autoreconf -i >/dev/null 2>&1) || { echo "libtool: autoreconf fails" >&2; exit 1; }
     fi
+    # The symptoms vqhash(7vqhash) lists under "When a program does not
+    # start": a hand-written line under --as-needed, with gold and lld,
+    # drops libjxlist; and, from a prefix the loader does not search, a
+    # program without the run path does not find libvqhash.
+    for ld in gold lld; do
+      have_linker "$ld" || continue
+      "$cc" "$here/consumer.c" -o "$work/dropped-$ld" $(pkg-config --cflags vqhash) -fuse-ld="$ld" -Wl,--as-needed \
+        -L"$libdir" -lvqhash -ljxlist -Wl,-rpath,"$libdir"
+      ! "$work/dropped-$ld" >"$work/dropped.log" 2>&1 && grep -q "undefined symbol: JX_" "$work/dropped.log" ||
+        { cat "$work/dropped.log" >&2; echo "ld.$ld, a hand-written line: not the symptom the page lists" >&2; exit 1; }
+      echo "ld.$ld, --as-needed -lvqhash -ljxlist: stops on an undefined JX_ symbol, as the page says"
+    done
+    if [ "$prefix" != /usr ]; then
+      # shellcheck disable=SC2046
+      "$cc" "$here/consumer.c" -o "$work/no-rpath" $(pkg-config --cflags --libs vqhash jxlist)
+      ! "$work/no-rpath" >"$work/no-rpath.log" 2>&1 &&
+        grep -q "libvqhash.so.1: cannot open shared object file" "$work/no-rpath.log" ||
+        { cat "$work/no-rpath.log" >&2; echo "no run path: not the symptom the page lists" >&2; exit 1; }
+      echo "no run path: libvqhash.so.1 not found, as the page says"
+    fi
     for ld in bfd gold lld; do
       if ! have_linker "$ld"; then
         echo "linker $ld not installed: skipped"; exit 77
