@@ -24,6 +24,9 @@
 7. What the README and docs/ give for the tree is what the scripts do:
    every scripts/NAME named is a file there, and every path under build/
    that the README gives lies where a row of WRITTEN says it is written.
+8. docs/other-maps.md: its first C block compiles under -Werror against
+   the build's headers, and its second fails, saying each message that the
+   page quotes for this compiler (gcc's or clang's).
 """
 import shutil
 import pathlib
@@ -133,6 +136,25 @@ for doc in [src / "README.md", *sorted((src / "docs").glob("*.md"))]:
         script = src / "scripts" / name
         if not script.is_file():
             faults.append(f"{doc.relative_to(src)}: scripts/{name} is no file of the tree")
+maps = (src / "docs" / "other-maps.md").read_text()
+blocks = re.findall(r"```c\n(.*?)```", maps, re.S)
+version = subprocess.run([cc, "--version"], capture_output=True, text=True).stdout
+said = maps.split("clang with")[1].split("`vqhash.hpp`")[0] if "clang" in version else \
+    maps.split("gcc stops with")[1].split("clang with")[0]
+quote = lambda t: " ".join(t.replace("\u2018", "'").replace("\u2019", "'").split())
+words = [quote(w) for w in re.findall(r"`([^`]*)`", said)]
+if len(blocks) != 2 or not words:
+    faults.append("docs/other-maps.md: not two C blocks and the compiler's words")
+else:
+    with tempfile.TemporaryDirectory() as work:
+        for block, should in zip(blocks, ("compiles", "fails")):
+            (pathlib.Path(work) / "maps.c").write_text(block)
+            done = subprocess.run([cc, "-std=c11", "-Wall", "-Werror", "-c", "maps.c", f"-I{build / 'include'}"],
+                                  cwd=work, capture_output=True, text=True, env={"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"})
+            missing = [w for w in words if should == "fails" and w not in quote(done.stderr)]
+            if (done.returncode == 0) != (should == "compiles") or missing:
+                faults.append(f"docs/other-maps.md: a block that {should} does not, or says otherwise than "
+                              f"{missing}:\n{done.stderr}")
 for f in faults:
     print(f"docs_check: {f}", file=sys.stderr)
 print(f"docs_check: {'ok' if not faults else f'{len(faults)} faults'}")
