@@ -231,6 +231,17 @@ row ".ci/run: a skipped stage" 'does not name stages 1 2 3 4 5 6 7 8' env -u VQ_
 printf '#!/bin/sh\necho "scripts/test: stage 2: %s failed (exit status 1)"\necho "== passed in 1 s: stages 1 2 3 4 5 6 7 8 ran"\n' \
   "'a step'" >"$work/ci/scripts/test"
 row ".ci/run: a failed step" 'a step of scripts/test failed' env -u VQ_TEST_STAGES bash "$work/ci/.ci/run"
+# A failure in the log above a last line that names every stage as run,
+# and a last line that names every stage as run yet one as skipped.
+while IFS='|' read -r what line words; do
+  printf '#!/bin/sh\necho "%s"\necho "== passed in 1 s: stages 1 2 3 4 5 6 7 8 ran%s"\n' \
+    "${line%%;*}" "$(sed -n 's/^[^;]*//p' <<<"$line")" >"$work/ci/scripts/test"
+  row ".ci/run: $what" "$words" env -u VQ_TEST_STAGES bash "$work/ci/.ci/run"
+done <<'ROWS'
+a ctest summary with a failure|99% tests passed, 1 tests failed out of 216|the log shows a failed test
+a failed test|12/40 Test #7: table_test ***Failed 0.1 sec|the log shows a failed test
+every stage run and one skipped|-- stage 8; skipped: 7 (no packaging)|and only them, as run
+ROWS
 
 # What ships: a record that lacks one line of what a component installs,
 # and two packages, one with a link into the other that it does not depend
