@@ -261,8 +261,14 @@ if command -v dpkg-deb >/dev/null; then
   ln -s libvqtarget.so.1 "$work/vq-linker/usr/lib/libvqtarget.so"
   dpkg-deb -b --root-owner-group "$work/vq-target" "$work/target.deb" >/dev/null
   dpkg-deb -b --root-owner-group "$work/vq-linker" "$work/linker.deb" >/dev/null
-  row "scripts/shipped: a link's Depends" 'does not depend on' \
-    "$src/scripts/shipped" check debs "$work/target.deb" "$work/linker.deb"
+  # Each against a record of its own lines, so that only the link fails it.
+  for debs in "target.deb linker.deb|a link's Depends|does not depend on" "linker.deb|a link into no package|no package here ships"; do
+    IFS='|' read -r names what words <<<"$debs"
+    read -r -a files <<<"$names"
+    files=("${files[@]/#/$work/}")
+    "$src/scripts/shipped" debs "${files[@]}" >"$work/own-record" 2>/dev/null
+    row "scripts/shipped: $what" "$words" env VQ_SHIPPED_RECORD="$work/own-record" "$src/scripts/shipped" check debs "${files[@]}"
+  done
 else
   lacks "scripts/shipped: links" "dpkg-deb is not installed"
 fi
