@@ -4,8 +4,7 @@
  * or, with OWN_LIST_DLOPEN defined, links no library of ours and loads
  * libvqhash.so.1 with dlopen; it must then export its list operations for
  * libvqhash to find them:
- *   cc -std=c11 -DOWN_LIST_DLOPEN -rdynamic own_list.c -o own_list \
- *       $(pkg-config --cflags vqhash) -ldl */
+ *   cc -std=c11 -DOWN_LIST_DLOPEN -rdynamic own_list.c -o own_list $(pkg-config --cflags vqhash) -ldl */
 #include <stdio.h>
 #include <stdlib.h>
 
