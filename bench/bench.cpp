@@ -109,11 +109,16 @@ std::string case_name(const char *work, const char *map, size_t n, KeyShape s) {
 // n distinct keys of one shape, placed as g_placement says; the probes are
 // second copies of the same texts, and the absent keys are texts of the
 // same shape that are not stored.
+// A pass of the lookups and overwrites goes through kPicks keys drawn at
+// random from the n (picks, once per process), in an order that a branch
+// predictor cannot learn as it learns a cycle over a few keys.
+constexpr size_t kPicks = 4096;
 struct KeySet {
     std::vector<std::vector<char>> stored, probes, absent;
     std::vector<char> stored_spaced, probes_spaced, absent_spaced;
     std::vector<int> values;
     std::vector<char *> stored_p, probes_p, absent_p;
+    std::vector<size_t> picks;
 };
 
 const KeySet &keys(size_t n, KeyShape shape) {
@@ -155,6 +160,7 @@ const KeySet &keys(size_t n, KeyShape shape) {
         ks.absent_p = spaced_copies(ks.absent_spaced, ks.absent_p, len, rng);
     }
     if (g_placement == Placement::spaced) ks.stored_p = spaced_copies(ks.stored_spaced, ks.stored_p, len, rng);
+    for (size_t i = 0; i < kPicks; ++i) ks.picks.push_back(rng() % n);
     return ks;
 }
 
@@ -208,17 +214,17 @@ void with_pass(Work w, const KeySet &ks, Run &&run) {
     }
     auto m = filled<Map>(ks);
     size_t round = 0;
-    if (w == Work::overwrite) {  // every key set again, to the values of round's half
+    if (w == Work::overwrite) {  // the picked keys set again, to the values of round's half
         run([&] {
             int *values = const_cast<int *>(ks.values.data()) + (round++ & 1) * n;
-            for (size_t i = 0; i < n; ++i) m->set(ks.probes_p[i], &values[i]);
-            return n;
+            for (size_t i : ks.picks) m->set(ks.probes_p[i], &values[i]);
+            return ks.picks.size();
         });
     } else {  // present keys through second buffers, or absent keys
         const auto &probes = w == Work::hit ? ks.probes_p : ks.absent_p;
         run([&] {
-            for (char *k : probes) sink(m->get(k));
-            return n;
+            for (size_t i : ks.picks) sink(m->get(probes[i]));
+            return ks.picks.size();
         });
     }
 }

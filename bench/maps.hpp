@@ -145,10 +145,13 @@ struct StdUnordered : ViewMap<std::unordered_map<std::string_view, void *>> {
 };
 // What a C++ user with NUL-terminated keys writes: the map owns std::string
 // copies and finds by the text, no std::string made, through a transparent
-// hash and std::equal_to<> (C++20). Every find hashes the key.
+// hash and std::equal_to<> (C++20). Every find hashes the key. The hash is
+// not noexcept, as most users write it: libstdc++ then keeps each node's
+// hash code and compares codes before texts; a noexcept hash would make it
+// hash again at every step of a bucket's walk, the weaker form.
 struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 struct StdString {
     static constexpr const char *name = "std::unordered_map<string>";

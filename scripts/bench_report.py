@@ -31,10 +31,14 @@ COUNT_MAPS = ["vqhash", "plain-visitors", "absl::flat_hash_map", STD, STD_VIEW, 
 PREFIX_MAPS = ["vqhash", "plain-visitors"]
 HEAP_MAPS = ["vqhash", "vqhash::unique_table", "absl::flat_hash_map", STD, STD_VIEW, "GHashTable", "uthash"]
 # The time table's peers: vqhash's time divided by each of theirs.
-TIME_PEERS = [("plain-visitors", "plain"), (STD, "std<string>"), (STD_VIEW, "std<string_view>"),
+ABSL = "absl::flat_hash_map"
+TIME_PEERS = [("plain-visitors", "plain"), (ABSL, "absl"), (STD, "std<string>"), (STD_VIEW, "std<string_view>"),
               ("uthash", "uthash"), ("GHashTable", "GHashTable")]
-VERDICT_PEERS = [(STD, "`std::unordered_map<std::string>` (transparent hash)"),
+VERDICT_PEERS = [(ABSL, "`absl::flat_hash_map<std::string_view>`"),
+                 (STD, "`std::unordered_map<std::string>` (transparent hash, codes cached)"),
                  (STD_VIEW, "`std::unordered_map<std::string_view>`")]
+# The C++ maps a program would pick instead; each row names the fastest.
+STRONG = [(ABSL, "absl"), (STD, "std<string>"), (STD_VIEW, "std<string_view>")]
 TIME_SIZES = [8, 32, 256]
 SHAPES = [("len", "random"), ("prefix", "prefixed")]
 # The hash paths: (what, the build with it, the build without it).
@@ -176,14 +180,15 @@ def time_tables(grid, placed, hashed):
     out = ["### Times",
            f"vqhash's ns per operation, and its time divided by each peer's in the same process, over "
            f"{len(grid)} cells.\n",
-           "| operation | keys | n | vqhash, ns | " + " | ".join(f"÷ {p}" for _, p in TIME_PEERS) + " |",
-           "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS)]
+           "| operation | keys | n | vqhash, ns | " + " | ".join(f"÷ {p}" for _, p in TIME_PEERS) + " | strongest |",
+           "|---|---|---:|---:|" + "---:|" * len(TIME_PEERS) + "---|"]
+    # The strongest peer of a row: the one whose time vqhash's is the largest multiple of, by the median.
+    strongest = lambda w, s, n: max(STRONG, key=lambda p: statistics.median(
+        Figures().ratios(grid, name(w, "vqhash", n, s), name(w, p[0], n, s)) or [0]))[1]
     out += time_rows(lambda w, s, n: [main.ns(grid, name(w, "vqhash", n, s))] +
-                     [main.ratio(grid, name(w, "vqhash", n, s), name(w, p, n, s)) for p, _ in TIME_PEERS])
-    both = [[statistics.median(Figures().ratios(grid, name(w, "vqhash", n, s), name(w, p, n, s)))
-             for p in (STD, STD_VIEW)] for w, _ in WORKLOADS for s, _ in SHAPES for n in TIME_SIZES]
-    out += ["", main.said(), "", f"`<string>` is the faster std form in {sum(a > b for a, b in both)} of {len(both)} "
-            "rows by the median, `<string_view>` in the others. Absent keys that fall in a bucket holding stored keys, "
+                     [main.ratio(grid, name(w, "vqhash", n, s), name(w, p, n, s)) for p, _ in TIME_PEERS] +
+                     [strongest(w, s, n)])
+    out += ["", main.said(), "", "Absent keys that fall in a bucket holding stored keys, "
             f"key set by key set: {occupied(grid)}. A miss elsewhere stops at an empty bucket."]
     if placed:
         where = Figures()
