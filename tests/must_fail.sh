@@ -218,6 +218,35 @@ if [ "$(uname -m)" = x86_64 ]; then
   "$cc" -O2 -shared -fPIC "$work/visitors.c" -o "$work/libvisitors.so"
   row "leaf_check.sh: a reject that calls out" 'sets up a frame, calls out or jumps away' \
     "$src/tests/leaf_check.sh" "$work/libvisitors.so"
+  # Each other part of its judgement alone: visitors in assembly whose
+  # reject path pushes, moves the stack pointer or jumps away, and ones
+  # whose first jmp past the ret is not to visit_rest.
+  while IFS='|' read -r what reject after words; do
+    {
+      echo '.text'
+      for fn in seek set del; do
+        printf '.globl %s
+.type %s, @function
+%s:
+%b
+ret
+%b
+' "$fn" "$fn" "$fn" "$reject" "$after"
+      done
+      printf 'visit_rest:
+ret
+elsewhere:
+ret
+'
+    } >"$work/leaf.s"
+    "$cc" -shared -nostdlib "$work/leaf.s" -o "$work/libleaf.so"
+    row "leaf_check.sh: $what" "$words" "$src/tests/leaf_check.sh" "$work/libleaf.so"
+  done <<'ROWS'
+a reject that pushes|push %rbx\npop %rbx|jmp visit_rest|sets up a frame
+a reject that moves the stack pointer|sub $8, %rsp\nadd $8, %rsp|jmp visit_rest|sets up a frame
+a reject that jumps away|jmp 1f\n1:|jmp visit_rest|sets up a frame
+a first jmp past the ret elsewhere|nop|jmp elsewhere\njmp visit_rest|not the one to the blocks
+ROWS
 fi
 row "cross_libs_check.sh: a library of the host" 'from outside' \
   "$src/tests/cross_libs_check.sh" /nonexistent-sysroot "$work" /bin/true env
