@@ -47,12 +47,14 @@ verdict() {
   echo "must_fail: each of $rows checks fails on its bad input"
 }
 
-# With VQ_MUST_FAIL_PLANTED set, two planted rows alone, so that must_fail's
-# own judgement is shown failing (the must_fail_planted test expects it to):
-# a check that passes every input, and one that fails without its words.
+# With VQ_MUST_FAIL_PLANTED set, three planted rows alone, so that
+# must_fail's own judgement is shown failing (the must_fail_planted test
+# expects it to): a check that passes every input, one that fails without
+# its words, and one sound check, so that two faulty rows of three fail it.
 if [ -n "${VQ_MUST_FAIL_PLANTED:-}" ]; then
   row "planted: a check that cannot fail" 'anything' true
   row "planted: a check that fails without saying why" 'the words it must say' false
+  row "planted: a check that fails as it must" 'as it must' sh -c 'echo fails as it must; exit 1'
   verdict
 fi
 
@@ -78,6 +80,21 @@ quiet_unmatched() { (set -eo pipefail; quiet "$work/quiet.log" sh -c 'echo the r
 row "scripts/test: quiet on a log it does not filter" 'the reason itself' quiet_unmatched
 printf '95%% tests passed, 1 tests failed out of 21\n' >"$work/ctest.log"
 row "scripts/test: the ctest summary" 'tests passed' all_passed "$work/ctest.log"
+# Every build's warnings are errors: a fixture that honours VQ_WERROR as
+# ours does, with one warning.
+mkdir -p "$work/warned"
+cat >"$work/warned/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(warned C)
+add_compile_options(-Wall)
+if(VQ_WERROR)
+  add_compile_options(-Werror)
+endif()
+add_executable(warned warned.c)
+EOF
+printf 'int main(void) { int unused; return 0; }\n' >"$work/warned/warned.c"
+werror_in_fixture() { mkdir -p "$work/builds" && (src="$work/warned" builds="$work/builds" jobs=2 configure_targets warned all --); }
+row "scripts/test: warnings as errors in its builds" 'unused variable' werror_in_fixture
 printf '== line coverage (at least 100%%)\nlines: 100.0%%\n== branch coverage (at least 90%%)\n' >"$work/coverage.log"
 row "scripts/test: the coverage default" 'not 100%' coverage_full "$work/coverage.log"
 mkdir -p "$work/unpacked/debian"
