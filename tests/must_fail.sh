@@ -326,6 +326,16 @@ printf 'prefix=/opt/vq\nlibdir=${prefix}x/lib\nincludedir=${prefix}/include\nNam
   >"$work/pc/vqhash.pc"
 row "pkgconfig_dirs.sh: a folder beside the prefix" 'prefix' \
   "$src/tests/consumer/pkgconfig_dirs.sh" --inspect "$work/pc" vqhash /opt/vqx/lib /opt/vq/include
+# And each folder wrong alone, the other as expected.
+while IFS='|' read -r what libdir includedir words; do
+  printf 'prefix=/opt/vq\nlibdir=%s\nincludedir=%s\nName: vqhash\nDescription: d\nVersion: 1\n' "$libdir" \
+    "$includedir" >"$work/pc/vqhash.pc"
+  row "pkgconfig_dirs.sh: $what" "$words" \
+    "$src/tests/consumer/pkgconfig_dirs.sh" --inspect "$work/pc" vqhash /opt/vq/lib /opt/vq/include
+done <<'ROWS'
+another libdir|${prefix}/lib64|${prefix}/include|libdir '/opt/vq/lib64'
+another includedir|${prefix}/lib|${prefix}/inc|includedir '/opt/vq/inc'
+ROWS
 
 # gdb_check.sh on the demo with the printers not loaded; man_check.py on a
 # page whose synopsis differs from the header.
