@@ -201,6 +201,12 @@ row "header_check.sh: a warning" 'a header that warns' "$src/tests/header_check.
 rm -rf "$work/include" && mkdir -p "$work/include" && cp -r "$build/include/vqhash" "$work/include/"
 printf '#ifndef __cplusplus\n_Noreturn void vq_fixture_stop(void);\n#endif\n' >>"$work/include/vqhash/VQ_types.h"
 row "header_check.sh: C99" 'ISO C99 does not support' "$src/tests/header_check.sh" "$work/include"
+# Below the minimum, a second error beside the one clear #error.
+rm -rf "$work/include" && mkdir -p "$work/include" && cp -r "$build/include/vqhash" "$work/include/"
+printf '#if defined(__cplusplus) && __cplusplus < 201103L\n#error a second error\n#endif\n' \
+  >>"$work/include/vqhash/vqhash.hpp"
+row "header_check.sh: two errors below the minimum" 'does not stop with one clear #error' \
+  "$src/tests/header_check.sh" "$work/include"
 
 # without_avx2.sh's two judgements: a program that runs an AVX2
 # instruction wherever the processor has it, whatever the C library was
