@@ -348,6 +348,13 @@ ROWS
 if [ -x "$build/tests/gdb_demo" ] && command -v gdb >/dev/null; then
   row "gdb_check.sh: no printers" 'not shown as its keys and values' \
     "$src/tests/consumer/gdb_check.sh" "$build/tests/gdb_demo" -iex 'set auto-load python-scripts off'
+  # The printers loaded by hand, not auto-loaded: everything shows, and
+  # only the auto-load judgement fails.
+  for printers in "$build"/libvqhash.so.*-gdb.py; do
+    row "gdb_check.sh: printers not auto-loaded" 'the printers were not auto-loaded' \
+      "$src/tests/consumer/gdb_check.sh" "$build/tests/gdb_demo" -iex 'set auto-load python-scripts off' \
+      -iex "source $printers"
+  done
 else
   lacks "gdb_check.sh" "no gdb, or this build has no gdb_demo"
 fi
