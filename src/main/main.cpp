@@ -374,12 +374,22 @@ VQ_KEY_READS inline unsigned short_pass(const char *key) {
 
 #else  // the in-bounds path
 
-// One byte at a time, up to the key's NUL: no byte outside the key is read.
-// Unsigned bytes in an unsigned sum, which wraps freely: its low five bits
-// are the signed sum's.
+// Byte by byte up to the key's NUL, four bytes a round, each tested for the
+// NUL before the next is read: no byte outside the key is read, and the
+// loop's own branch is taken once per four bytes. Unsigned bytes in an
+// unsigned sum, which wraps freely: its low five bits are the signed sum's.
 inline unsigned short_pass(const char *key) {
     unsigned sum = 0;
-    for (const auto *p = reinterpret_cast<const unsigned char *>(key); *p != 0; ++p) sum += *p;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(key);; p += 4) {
+        if (p[0] == 0) break;
+        sum += p[0];
+        if (p[1] == 0) break;
+        sum += p[1];
+        if (p[2] == 0) break;
+        sum += p[2];
+        if (p[3] == 0) break;
+        sum += p[3];
+    }
     return sum & (VQ_BUCKET_COUNT - 1u);
 }
 
