@@ -5,8 +5,8 @@
 # reads (CMakeLists.txt, debian/changelog, NEWS.md) and the script itself,
 # and takes it from between releases to a release and on, bumping the
 # version in some of them at a time. Then, where this clone has the release
-# commits, the tarballs of 1.0.1, 1.0.2 and 1.0.3 are made again from what
-# NEWS.md records: 1.0.2's also with git settings that would change git
+# commits, the tarballs of 1.0.1, 1.0.2, 1.0.3 and 1.0.4 are made again from
+# what NEWS.md records: 1.0.2's also with git settings that would change git
 # archive's output if they reached it.
 #   release_check.sh SOURCE_DIR
 set -euo pipefail
@@ -156,6 +156,7 @@ if git -C "$src" cat-file -e 2bab8f3f63347c04d41b31ba89f577b88ab6a1ad 2>/dev/nul
   printf '*.md export-ignore\n' >"$scratch/clone/.git/info/attributes"
   made_again 1.0.2 "with .git/info/attributes"
   made_again 1.0.3
+  made_again 1.0.4
 else
   echo "this clone lacks 1.0.2's commit (shallow?): 1.0.1 and 1.0.2 not made again"
 fi
