@@ -97,6 +97,15 @@ werror_in_fixture() { mkdir -p "$work/builds" && (src="$work/warned" builds="$wo
 row "scripts/test: warnings as errors in its builds" 'unused variable' werror_in_fixture
 printf '== line coverage (at least 100%%)\nlines: 100.0%%\n== branch coverage (at least 90%%)\n' >"$work/coverage.log"
 row "scripts/test: the coverage default" 'not 100%' coverage_full "$work/coverage.log"
+# The package step's summary: each of its two verdicts missing alone.
+while IFS='|' read -r what shipped lintian; do
+  printf '%s\n%s\n' "$shipped" "$lintian" >"$work/package.log"
+  row "scripts/test: the package summary, $what" 'differs from the record, or lintian was not clean' \
+    package_summary "$work/package.log"
+done <<'ROWS'
+what ships differs|shipped: what ships differs from shipped (debs lines; - recorded, + found):|lintian: no error, warning, info, pedantic or experimental tag (the overrides say why)
+lintian not clean|shipped: the debs lines (195) are those of shipped|W: libvqhash1: a-tag
+ROWS
 mkdir -p "$work/unpacked/debian"
 row "scripts/test: the tarball's contents" 'holds .git or debian' tarball_clean "$work/unpacked"
 # A failing step ends the suite, naming it, even where its caller would
