@@ -420,7 +420,7 @@ inline bool same_key(const char *a, const char *b) { return a[0] == b[0] && strc
 // line such keys up from aligned reads alone, each further block of a key
 // has to wait for the test that the block before it holds no NUL, and that
 // made every such comparison tried slower than glibc's strcmp
-// (docs/performance.md lists them).
+// (docs/design.md lists them).
 #ifdef VQ_IN_BOUNDS
 
 // The rest of a visitor, once the first bytes agree: strcmp, out of line,
