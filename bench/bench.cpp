@@ -106,13 +106,14 @@ std::string case_name(const char *work, const char *map, size_t n, KeyShape s) {
     return case_name_text(work, map, n, s).text;
 }
 
-// n distinct keys of one shape, placed as g_placement says; the probes are
-// second copies of the same texts, and the absent keys are texts of the
-// same shape that are not stored.
 // A pass of the lookups and overwrites goes through kPicks keys drawn at
 // random from the n (picks, once per process), in an order that a branch
 // predictor cannot learn as it learns a cycle over a few keys.
 constexpr size_t kPicks = 4096;
+
+// n distinct keys of one shape, placed as g_placement says; the probes are
+// second copies of the same texts, and the absent keys are texts of the
+// same shape that are not stored.
 struct KeySet {
     std::vector<std::vector<char>> stored, probes, absent;
     std::vector<char> stored_spaced, probes_spaced, absent_spaced;

@@ -213,7 +213,7 @@ def time_tables(grid, placed, hashed):
                 "| path | call | " + " | ".join(str(ln) for ln in lengths) + " |", "|---|---|" + "---:|" * len(lengths)]
         said = {"gain": [], "loss": []}
         for what, with_, without in PATHS:
-            found = {side: [] for side in said}
+            found = {"gain": [], "loss": []}
             # Each repeat's time without the path over its time with it.
             gains = {cell: [{k: {"ns": b[k]["ns"] / a[k]["ns"]} for k in a if k in b}
                             for a, b in zip(runs, hashed[without].get(cell, []))] for cell, runs in hashed[with_].items()}
@@ -221,10 +221,11 @@ def time_tables(grid, placed, hashed):
                 m = {ln: paths.medians(gains, lambda r: r.get(f"{call}/len:{ln}", {}).get("ns")) for ln in lengths}
                 out.append(f"| {what} | {label} | " +
                            " | ".join(sign_cell([x - 1 for x in m[ln]], "{:+.0%}", 0, ("loss", "gain")) for ln in lengths) + " |")
-                for side, at in (("gain", [ln for ln in lengths if m[ln] and min(m[ln]) > 1]),
-                                 ("loss", [ln for ln in lengths if m[ln] and max(m[ln]) < 1])):
-                    found[side] += [f"{label} at {', '.join(map(str, at))}"] if at else []
-            said = {side: said[side] + ([f"{what}, for " + " and ".join(found[side])] if found[side] else []) for side in said}
+                for verdict, at in found.items():
+                    lens = [str(ln) for ln in lengths if side(m[ln], 1, ("loss", "gain")) == verdict]
+                    at += [f"{label} at {', '.join(lens)}"] if lens else []
+            for verdict, at in found.items():
+                said[verdict] += [f"{what}, for " + " and ".join(at)] if at else []
         out += ["", paths.said(), "", "A path stays where it gains in every cell at a length it serves: " +
                 ("; ".join(said["gain"]) or "nowhere") + ". It loses in every cell: " +
                 ("; ".join(said["loss"]) or "nowhere") + "."]

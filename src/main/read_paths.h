@@ -16,8 +16,8 @@
  *    checks reads (address, thread, memory, hwaddress), whoever set the
  *    flag: a parent project's too. Its own code reads the key's bytes and
  *    its NUL and nothing else (strcmp's reads are the C library's), so such
- *    a sanitizer checks the library's reads as it checks any other code. GCC marks those sanitizers with macros, clang
- *    with __has_feature.
+ *    a sanitizer checks the library's reads as it checks any other code.
+ *    GCC marks those sanitizers with macros, clang with __has_feature.
  *
  * All of them give the same bucket and the same match for every key.
  */
