@@ -57,7 +57,7 @@ endforeach()
 # The documents the headers and manual pages point to, and examples that
 # build with the command at their top.
 # The README goes with them, its links made to fit the install.
-set(VQ_INSTALLED_DOCS NEWS.md docs/list-library.md docs/design.md docs/other-maps.md)
+set(VQ_INSTALLED_DOCS NEWS.md docs/list-library.md docs/design.md docs/other-maps.md docs/install.md)
 set(VQ_INSTALLED_EXAMPLES examples/wordfreq.c examples/sample.txt examples/vqhash_ctypes.py tests/list_conformance.c
   tests/consumer/own_list.c)
 install(FILES ${VQ_INSTALLED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT vqhash-dev)

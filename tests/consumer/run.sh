@@ -496,7 +496,7 @@ case "$mode" in
       # shellcheck disable=SC2086
       man -M "$mandir" -w $q >/dev/null || { echo "man $q: not found" >&2; exit 1; }
     done
-    # In the source tree, as the README says, man -M docs/man shows every
+    # In the source tree, as the README and docs/install.md say, man -M docs/man shows every
     # page by name, an alias (a .so request, which man -l cannot follow
     # from another folder) as the page it names.
     for src in "$here"/../../docs/man/man[37]/*.[0-9]vqhash; do

@@ -7,7 +7,7 @@
 #  - it builds the libraries and its own programs and nothing else of ours
 #    (no test program, no example), and registers none of our tests;
 #  - its programs, shared and static, run, and vqhash::vqhash is the shared
-#    library though the parent sets BUILD_SHARED_LIBS=OFF, as the README
+#    library though the parent sets BUILD_SHARED_LIBS=OFF, as docs/install.md
 #    says;
 #  - with VQ_INSTALL=OFF its install holds its own program alone.
 #   subproject.sh add_subdirectory|fetchcontent SOURCE_DIR WORK_DIR CMAKE
