@@ -27,6 +27,7 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -106,9 +107,12 @@ std::string case_name(const char *work, const char *map, size_t n, KeyShape s) {
     return case_name_text(work, map, n, s).text;
 }
 
-// A pass of the lookups and overwrites goes through kPicks keys drawn at
-// random from the n (picks, once per process), in an order that a branch
-// predictor cannot learn as it learns a cycle over a few keys.
+// A pass goes through about kPicks keys in an order drawn once per process,
+// which a branch predictor cannot learn as it learns a cycle over a few
+// keys: the lookups, overwrites and hash calls through kPicks keys picked
+// at random from the n (picks); insert + remove through rounds that store
+// the n keys in one shuffled order and remove them in the next round's
+// (orders, kPicks / n of them, at least two).
 constexpr size_t kPicks = 4096;
 
 // n distinct keys of one shape, placed as g_placement says; the probes are
@@ -120,6 +124,7 @@ struct KeySet {
     std::vector<int> values;
     std::vector<char *> stored_p, probes_p, absent_p;
     std::vector<size_t> picks;
+    std::vector<std::vector<size_t>> orders;
 };
 
 const KeySet &keys(size_t n, KeyShape shape) {
@@ -162,6 +167,11 @@ const KeySet &keys(size_t n, KeyShape shape) {
     }
     if (g_placement == Placement::spaced) ks.stored_p = spaced_copies(ks.stored_spaced, ks.stored_p, len, rng);
     for (size_t i = 0; i < kPicks; ++i) ks.picks.push_back(rng() % n);
+    ks.orders.resize(std::max<size_t>(2, kPicks / n));
+    for (auto &order : ks.orders) {
+        for (size_t i = 0; i < n; ++i) order.push_back(i);
+        std::shuffle(order.begin(), order.end(), rng);
+    }
     return ks;
 }
 
@@ -204,12 +214,15 @@ auto sink = [](void *v) { benchmark::DoNotOptimize(v); };
 template <class Map, class Run>
 void with_pass(Work w, const KeySet &ks, Run &&run) {
     const size_t n = ks.probes_p.size();
-    if (w == Work::add_remove) {  // every key stored with add, then removed
+    if (w == Work::add_remove) {  // every key stored with add, then removed, round by round
         auto m = std::make_unique<Map>();
         run([&] {
-            fill(*m, ks);
-            for (char *k : ks.probes_p) m->del(k);
-            return 2 * n;
+            const size_t rounds = ks.orders.size();
+            for (size_t r = 0; r < rounds; ++r) {
+                for (size_t i : ks.orders[r]) m->add(ks.stored_p[i], const_cast<int *>(&ks.values[i]));
+                for (size_t i : ks.orders[(r + 1) % rounds]) m->del(ks.probes_p[i]);
+            }
+            return 2 * n * rounds;
         });
         return;
     }
@@ -326,11 +339,12 @@ std::vector<char *> placed(std::vector<char> &arena, const std::vector<char *> &
 
 void hash_calls(benchmark::State &st, size_t len) {
     std::vector<char> arena;
-    const std::vector<char *> p = placed(arena, keys(kHashKeys, {Kind::random, len}).stored_p, len);
+    const KeySet &ks = keys(kHashKeys, {Kind::random, len});
+    const std::vector<char *> p = placed(arena, ks.stored_p, len);
     for (auto _ : st) {
-        for (char *k : p) benchmark::DoNotOptimize(hash_func(k));
+        for (size_t i : ks.picks) benchmark::DoNotOptimize(hash_func(p[i]));
     }
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kPicks));
 }
 
 void get_calls(benchmark::State &st, size_t len) {
@@ -340,9 +354,9 @@ void get_calls(benchmark::State &st, size_t len) {
     VQ_hash_table t = VQ_new_table();
     for (size_t i = 0; i < 8; ++i) VQ_set(t, ks.stored_p[i], ks.stored_p[i]);
     for (auto _ : st) {
-        for (size_t i = 0; i < kHashKeys; ++i) benchmark::DoNotOptimize(VQ_get(t, probes[i % 8]));
+        for (size_t i : ks.picks) benchmark::DoNotOptimize(VQ_get(t, probes[i % 8]));
     }
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kHashKeys));
+    st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * kPicks));
     VQ_free_table(t);
 }
 
